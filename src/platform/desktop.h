@@ -1,0 +1,25 @@
+#pragma once
+// What the operating system gives the subsystems: other applications' windows, input,
+// the clipboard, window capture, the accessibility tree and playback audio. Grouped by
+// capability so a test fakes only what it touches; src/platform/x11 implements it on
+// X11, AT-SPI2 and PulseAudio, tests/fakes scripts it.
+#include <expected>
+#include <string>
+
+namespace platform {
+
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+    // Turns the session's accessibility on when it is off, so other applications expose
+    // their controls. Answers whether it is on afterwards.
+    virtual bool ensure_enabled() = 0;
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual Accessibility& accessibility() = 0;
+};
+
+}  // namespace platform

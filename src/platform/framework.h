@@ -1,0 +1,73 @@
+#pragma once
+// What a desktop web-view application framework gives the program. The subsystem code
+// reaches windows, the main thread, the event loop and the application folders only
+// through this interface; src/platform/qt implements it, tests/fakes records it.
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/state_registry.h"
+
+namespace platform {
+
+// A window hosting a web view, created once under its label.
+struct WindowSpec {
+    std::string label;
+    std::string url;    // a local page address or a remote https address
+    std::string title;
+    double width = 800;  // logical pixels
+    double height = 600;
+    bool visible = true;
+    bool resizable = true;
+    bool decorations = true;
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool focus = true;
+};
+
+class Framework {
+public:
+    virtual ~Framework() = default;
+
+    // The shared state records, reachable from any thread.
+    virtual StateRegistry& states() = 0;
+
+    // Main thread and event loop.
+    virtual bool is_main_thread() const = 0;
+    // Queues `work` to run on the main thread; false when the loop no longer takes work.
+    virtual bool post(std::function<void()> work) = 0;
+    // Runs the event loop until quit; returns the exit status.
+    virtual int run_event_loop() = 0;
+    // Asks the event loop to end with `status`; callable from any thread.
+    virtual void quit(int status) = 0;
+
+    // Windows, keyed by label; main thread only.
+    virtual std::expected<void, std::string> create_window(const WindowSpec& spec) = 0;
+    virtual bool window_exists(const std::string& label) const = 0;
+
+    // Application folders (not created here).
+    virtual std::expected<std::filesystem::path, std::string> config_dir() const = 0;
+    virtual std::expected<std::filesystem::path, std::string> log_dir() const = 0;
+};
+
+// Runs `work` on the main thread and waits up to `deadline` for it. On the main thread it
+// runs inline. `work` must capture only shared state, never the caller's stack: when the
+// wait gives up, a closure that has not started yet is dropped without running, so a late
+// action never lands after its caller stopped caring. Returns false when it did not run in time.
+bool run_on_main_and_wait(Framework& fw, std::chrono::milliseconds deadline,
+                          std::function<void()> work);
+
+// The same with a result: nothing when the work did not run in time.
+template <class R>
+std::optional<R> run_on_main_and_wait_for(Framework& fw, std::chrono::milliseconds deadline,
+                                          std::function<R()> work) {
+    auto result = std::make_shared<std::optional<R>>();
+    auto ran = run_on_main_and_wait(fw, deadline, [result, work = std::move(work)] { *result = work(); });
+    if (!ran) return std::nullopt;
+    return std::move(*result);
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWebEngineView>
+
+#include <map>
+#include <memory>
+
+#include "platform/framework.h"
+
+namespace platform::qt {
+
+class QtFramework final : public QObject, public Framework {
+    Q_OBJECT
+public:
+    QtFramework();
+    ~QtFramework() override;
+
+    StateRegistry& states() override { return states_; }
+    bool is_main_thread() const override;
+    bool post(std::function<void()> work) override;
+    int run_event_loop() override;
+    void quit(int status) override;
+
+    std::expected<void, std::string> create_window(const WindowSpec& spec) override;
+    bool window_exists(const std::string& label) const override;
+
+    std::expected<std::filesystem::path, std::string> config_dir() const override;
+    std::expected<std::filesystem::path, std::string> log_dir() const override;
+
+private:
+    void install_quit_signals();
+
+    StateRegistry states_;
+    std::map<std::string, QPointer<QWebEngineView>> windows_;
+    std::unique_ptr<QSocketNotifier> signal_notifier_;
+};
+
+}  // namespace platform::qt

@@ -1,0 +1,29 @@
+#include "platform/qt/qt_launcher.h"
+
+#include <QApplication>
+#include <QWebEngineUrlScheme>
+
+#include "platform/qt/qt_framework.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace platform::qt {
+
+void QtLauncher::register_page_scheme() {
+    QWebEngineUrlScheme scheme("tavo-page");
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                    QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+std::unique_ptr<Framework> QtLauncher::make_framework(int& argc, char** argv) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    new QApplication(argc, argv);  // lives until the process ends
+    return std::make_unique<QtFramework>();
+}
+
+std::unique_ptr<Desktop> QtLauncher::make_desktop(Framework&) {
+    return std::make_unique<x11::X11Desktop>();
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,67 @@
+#include "shell/app_main.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "pages/app_context.h"
+#include "platform/threads.h"
+#include "shell/process_values.h"
+#include "shell/single_instance.h"
+#include "shell/startup.h"
+
+namespace tavo {
+namespace {
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+void fail(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+}  // namespace
+
+int app_main(int argc, char** argv, platform::Launcher& launcher) {
+    record_start_instant();
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    // The page scheme must be known before the application object exists.
+    launcher.register_page_scheme();
+
+    // A second start hands its arguments to the running instance and never sets up.
+    if (hand_to_running_instance(argc, argv)) return 0;
+
+    // The context is built on a thread with a large stack; a failure inside it ends the process.
+    bool context_failed = false;
+    auto ran = platform::run_on_thread_and_wait(
+        [&] {
+            try {
+                build_app_context();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "[tavo-desktop] the application context failed while being built: %s\n",
+                             error.what());
+                context_failed = true;
+            } catch (...) {
+                std::fprintf(stderr, "[tavo-desktop] the application context failed while being built\n");
+                context_failed = true;
+            }
+        },
+        context_stack_size);
+    if (!ran) {
+        fail("unable to create thread with 8MiB stack: " + ran.error());
+        return 101;
+    }
+    if (context_failed) return 101;
+
+    auto framework = launcher.make_framework(argc, argv);
+    auto desktop = launcher.make_desktop(*framework);
+    App app{framework.get(), desktop.get()};
+    if (auto setup = setup_app(app, arguments); !setup) {
+        fail(fmt::format("error while building TAVO Desktop: {}", setup.error()));
+        return 1;
+    }
+    return framework->run_event_loop();
+}
+
+}  // namespace tavo

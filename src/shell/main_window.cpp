@@ -1,0 +1,8 @@
+#include "shell/main_window.h"
+
+namespace tavo {
+
+// The main window is not built yet: nothing is shown.
+void show_main_window(const App&, LaunchAction) {}
+
+}  // namespace tavo

@@ -1,0 +1,8 @@
+#include "shell/secondary_windows.h"
+
+namespace tavo {
+
+// The settings window is not built yet: nothing is shown.
+void open_settings_window(const App&) {}
+
+}  // namespace tavo

@@ -1,0 +1,50 @@
+#pragma once
+// An in-memory framework: the constructing thread is the main thread, posted work waits in
+// a queue until the test runs it, windows are only recorded.
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/framework.h"
+
+namespace fakes {
+
+class FakeFramework : public platform::Framework {
+public:
+    explicit FakeFramework(std::filesystem::path root = {});
+
+    platform::StateRegistry& states() override { return states_; }
+    bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+    bool post(std::function<void()> work) override;
+    int run_event_loop() override;
+    void quit(int status) override;
+
+    std::expected<void, std::string> create_window(const platform::WindowSpec& spec) override;
+    bool window_exists(const std::string& label) const override;
+
+    std::expected<std::filesystem::path, std::string> config_dir() const override;
+    std::expected<std::filesystem::path, std::string> log_dir() const override;
+
+    // Runs the queued work on the calling thread (the test's main thread); returns how much ran.
+    std::size_t run_posted();
+    std::size_t posted_count() const;
+    std::map<std::string, platform::WindowSpec> windows() const;
+
+    bool refuse_posts = false;
+    bool fail_config_dir = false;
+
+private:
+    std::thread::id main_thread_;
+    std::filesystem::path root_;
+    platform::StateRegistry states_;
+    mutable std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    std::optional<int> quit_status_;
+    std::map<std::string, platform::WindowSpec> windows_;
+};
+
+}  // namespace fakes
