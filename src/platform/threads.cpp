@@ -15,6 +15,8 @@ struct Start {
 
 void* thread_entry(void* arg) {
     std::unique_ptr<Start> start(static_cast<Start*>(arg));
+    // Named here too: the body may look at its own name before the creator has set it.
+    if (!start->name.empty()) pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
     start->body();
     return nullptr;
 }
