@@ -1,3 +1,16 @@
 // Shared text helpers of the page engine: dictation formatting and template
 // choice from speech. Bundled alone as dist/text.mjs.
 export { foldText, formattingLanguage } from "./fold";
+export type { FormattingLanguage } from "./fold";
+export { applySpokenPunctuation, lowerIfCommon } from "./punctuation";
+export { isDictionaryWord, englishWords } from "./dictionary";
+export { writeSpokenNumbers, parseCjkNumeral } from "./numbers";
+export { clinicalNumerals } from "./clinical-numerals";
+export { applySpokenCorrections } from "./corrections";
+export {
+  applyStyle, formatDictation, formatVerbatim, removeFillers, numberChanges, cleanupSummary,
+  isDictationStyle, toDictationStyle, emptyCleanup,
+} from "./formatter";
+export type { DictationStyle, DictationInput, StyledText, Cleanup, NumberChange } from "./formatter";
+export { dictationLanguageFor, noteLanguageFor, languageFromRecord, needsTranslation, DICTATION_LANGUAGES } from "./language";
+export type { DictationLanguage, LanguageRecord } from "./language";
