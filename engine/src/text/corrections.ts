@@ -119,7 +119,8 @@ export function correctionPatterns(language: string | null | undefined): Correct
   const replacement = `(?:[^.!?;,\\n]|${sep}(?=[0-9])){1,60}?`;
   p = {
     iMean: new RegExp(
-      `(${number})(${unit})?\\s*[,.;]?\\s*(?:${W_BEFORE}${pick("leads")}[,.]?\\s+)?${W_BEFORE}${pick("iMean")}[,:]?\\s*(${number})(${unit})?`,
+      // Start only at the first digit of a run: a long digit run must not be retried from every digit.
+      `(?<![0-9])(${number})(${unit})?\\s*[,.;]?\\s*(?:${W_BEFORE}${pick("leads")}[,.]?\\s+)?${W_BEFORE}${pick("iMean")}[,:]?\\s*(${number})(${unit})?`,
       "giu",
     ),
     scratch: new RegExp(`${W_BEFORE}(?:${scratchPhrases})${W_AFTER}[\\s,.;:!?]*`, "iu"),

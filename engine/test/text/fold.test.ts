@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { foldText, formattingLanguage } from "../src/text/fold";
+import { foldText, formattingLanguage } from "../../src/text/fold";
 
 test("foldText lowers, spells out ligatures and drops accents", () => {
   const rows: [string, string][] = [
