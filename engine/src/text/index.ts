@@ -4,6 +4,7 @@ export { foldText, formattingLanguage } from "./fold";
 export type { FormattingLanguage } from "./fold";
 export { applySpokenPunctuation, lowerIfCommon } from "./punctuation";
 export { isDictionaryWord, englishWords } from "./dictionary";
+export { ENGLISH_WORDS_CODED } from "./english-words";
 export { writeSpokenNumbers, parseCjkNumeral } from "./numbers";
 export { clinicalNumerals } from "./clinical-numerals";
 export { applySpokenCorrections } from "./corrections";
