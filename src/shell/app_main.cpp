@@ -12,6 +12,7 @@
 #include "shell/process_values.h"
 #include "shell/single_instance.h"
 #include "shell/startup.h"
+#include "shell/window_check.h"
 
 namespace tavo {
 namespace {
@@ -23,6 +24,8 @@ void fail(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str());
 }  // namespace
 
 int app_main(int argc, char** argv, platform::Launcher& launcher) {
+    // The window check answers before anything of the normal start happens.
+    if (is_window_check(argc, argv)) return run_window_check(launcher);
     record_start_instant();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
@@ -30,7 +33,8 @@ int app_main(int argc, char** argv, platform::Launcher& launcher) {
     launcher.register_page_scheme();
 
     // A second start hands its arguments to the running instance and never sets up.
-    if (hand_to_running_instance(argc, argv)) return 0;
+    InstanceStart instance = hand_to_running_instance(argc, argv);
+    if (instance.handed_over) return instance.exit_status;
 
     // The context is built on a thread with a large stack; a failure inside it ends the process.
     bool context_failed = false;
@@ -61,6 +65,7 @@ int app_main(int argc, char** argv, platform::Launcher& launcher) {
         fail(fmt::format("error while building TAVO Desktop: {}", setup.error()));
         return 1;
     }
+    serve_second_starts(app, std::move(instance.server));
     return framework->run_event_loop();
 }
 

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "fakes/fake_desktop.h"
+#include "fakes/fake_framework.h"
+#include "shell/app_state.h"
+#include "shell/diag_log.h"
+#include "shell/single_instance.h"
+
+namespace {
+
+std::vector<std::string> route(std::vector<std::string> arguments) {
+    fakes::FakeFramework fw;
+    fakes::FakeDesktop desk;
+    tavo::App app{&fw, &desk};
+    fw.states().manage(std::make_unique<tavo::AppState>("settings.json", tavo::Settings{}));
+    std::vector<std::string> lines;
+    tavo::set_diag_log_observer([&](std::string_view line) { lines.emplace_back(line); });
+    tavo::on_second_instance(app, {std::move(arguments), ""});
+    tavo::set_diag_log_observer({});
+    return lines;
+}
+
+}  // namespace
+
+TEST(SecondStart, RoutesArgumentsToActions) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"bare start shows the main window", {"prog"}, {}},
+        {"actions in order", {"prog", "--paste", "--settings"}, {"action: Paste", "action: Settings"}},
+        {"the program path names no action", {"--settings"}, {}},
+        {"unknown word alone shows the main window", {"prog", "--bogus"}, {}},
+        {"a link alone is left to link handling", {"prog", "TAVO://auth?code=1&state=2"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(route(c.arguments), c.logged) << c.name;
+}
