@@ -51,6 +51,18 @@ public:
     // Application folders (not created here).
     virtual std::expected<std::filesystem::path, std::string> config_dir() const = 0;
     virtual std::expected<std::filesystem::path, std::string> log_dir() const = 0;
+
+    // Sends `event` to the page of every window, with a JSON text as its payload; a payload
+    // that is not JSON is dropped. Callable from any thread; failures are dropped.
+    virtual void emit_to_all(const std::string& event, const std::string& payload_json) = 0;
+
+    // The tooltip of a tray icon by its id; main thread only.
+    virtual std::expected<void, std::string> set_tray_tooltip(const std::string& icon_id,
+                                                              const std::string& text) = 0;
+
+    // Opens an address or a folder with the desktop's default program and waits for the
+    // system opener's answer; never on the main thread.
+    virtual std::expected<void, std::string> open_with_system(const std::string& target) = 0;
 };
 
 // Runs `work` on the main thread and waits up to `deadline` for it. On the main thread it

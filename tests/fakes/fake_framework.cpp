@@ -71,3 +71,41 @@ std::expected<std::filesystem::path, std::string> FakeFramework::config_dir() co
 std::expected<std::filesystem::path, std::string> FakeFramework::log_dir() const { return root_ / "logs"; }
 
 }  // namespace fakes
+
+namespace fakes {
+
+void FakeFramework::emit_to_all(const std::string& event, const std::string& payload_json) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [label, spec] : windows_) events_.push_back({label, event, payload_json});
+}
+
+std::vector<FakeFramework::Event> FakeFramework::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::expected<void, std::string> FakeFramework::set_tray_tooltip(const std::string& icon_id, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (!is_main_thread()) ++tray_calls_off_main;
+    tray_tooltips_[icon_id] = text;
+    return {};
+}
+
+std::map<std::string, std::string> FakeFramework::tray_tooltips() const {
+    std::lock_guard lock(mutex_);
+    return tray_tooltips_;
+}
+
+std::expected<void, std::string> FakeFramework::open_with_system(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(target);
+    if (opener_error) return std::unexpected(*opener_error);
+    return {};
+}
+
+std::vector<std::string> FakeFramework::opened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+}  // namespace fakes

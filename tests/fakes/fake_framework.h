@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/framework.h"
 
@@ -29,6 +30,24 @@ public:
     std::expected<std::filesystem::path, std::string> config_dir() const override;
     std::expected<std::filesystem::path, std::string> log_dir() const override;
 
+    void emit_to_all(const std::string& event, const std::string& payload_json) override;
+    std::expected<void, std::string> set_tray_tooltip(const std::string& icon_id, const std::string& text) override;
+    std::expected<void, std::string> open_with_system(const std::string& target) override;
+
+    // One delivered event per window that existed when it was sent.
+    struct Event {
+        std::string window;
+        std::string event;
+        std::string payload_json;
+    };
+    std::vector<Event> events() const;
+    // The last tooltip set per tray icon id, and how many tooltip calls came off the main thread.
+    std::map<std::string, std::string> tray_tooltips() const;
+    int tray_calls_off_main = 0;
+    // What the system opener was asked to open; `opener_error` makes it fail.
+    std::vector<std::string> opened() const;
+    std::optional<std::string> opener_error;
+
     // Runs the queued work on the calling thread (the test's main thread); returns how much ran.
     std::size_t run_posted();
     std::size_t posted_count() const;
@@ -45,6 +64,9 @@ private:
     std::deque<std::function<void()>> queue_;
     std::optional<int> quit_status_;
     std::map<std::string, platform::WindowSpec> windows_;
+    std::vector<Event> events_;
+    std::map<std::string, std::string> tray_tooltips_;
+    std::vector<std::string> opened_;
 };
 
 }  // namespace fakes

@@ -29,6 +29,11 @@ public:
     std::expected<std::filesystem::path, std::string> config_dir() const override;
     std::expected<std::filesystem::path, std::string> log_dir() const override;
 
+    void emit_to_all(const std::string& event, const std::string& payload_json) override;  // qt_events.cpp
+    std::expected<void, std::string> set_tray_tooltip(const std::string& icon_id,
+                                                      const std::string& text) override;  // qt_tray_tooltip.cpp
+    std::expected<void, std::string> open_with_system(const std::string& target) override;  // qt_system_opener.cpp
+
 private:
     void install_quit_signals();
 
