@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pages/app_context.h"
+#include "platform/delays.h"
 #include "platform/threads.h"
 #include "shell/process_values.h"
 #include "shell/single_instance.h"
@@ -66,7 +67,9 @@ int app_main(int argc, char** argv, platform::Launcher& launcher) {
         return 1;
     }
     serve_second_starts(app, std::move(instance.server));
-    return framework->run_event_loop();
+    int status = framework->run_event_loop();
+    platform::stop_delays();  // no delay may act on windows and records that are going away
+    return status;
 }
 
 }  // namespace tavo
