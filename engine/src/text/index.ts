@@ -15,3 +15,10 @@ export {
 export type { DictationStyle, DictationInput, StyledText, Cleanup, NumberChange } from "./formatter";
 export { dictationLanguageFor, noteLanguageFor, languageFromRecord, needsTranslation, DICTATION_LANGUAGES } from "./language";
 export type { DictationLanguage, LanguageRecord } from "./language";
+export {
+  pickTemplateFromSpeech, soundsAlike, keyFit, removeCommand,
+} from "../templates/speech-pick";
+export type { TemplatePick } from "../templates/speech-pick";
+export { matchTemplateBySpeech, templateTerms, templateTermWeights } from "../templates/study-match";
+export type { StudyMatch } from "../templates/study-match";
+export type { TemplateLike } from "../templates/template";
