@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "shell/log_scrub.h"
@@ -106,9 +107,21 @@ std::u32string escape_controls(std::u32string_view text) {
 
 std::string redact_log_text(std::string_view text) {
     if (text.starts_with("title:")) return "title: (changed)";
-    std::u32string chars = decode_log_text(redact_words(text));
-    chars = log_scrub_digits(redact_quotes(chars));
-    chars = escape_controls(chars);
+    bool words = text.find("://") != std::string_view::npos || text.find('@') != std::string_view::npos;
+    std::u32string chars = decode_log_text(words ? redact_words(text) : text);
+    // Most lines hold nothing for a step; each is skipped unless its characters appear.
+    bool quotes = false, digits = false, controls = false;
+    for (char32_t c : chars) {
+        quotes = quotes || c == U'"' || c == U'\'' || c == U'\u201C';
+        digits = digits || is_ascii_digit(c);
+        controls = controls || (c < 0x20 && c != U'\t');
+    }
+    if (quotes) {
+        chars = redact_quotes(chars);
+        digits = std::ranges::any_of(chars, is_ascii_digit);  // the span markers carry counts
+    }
+    if (digits) chars = log_scrub_digits(chars);
+    if (controls) chars = escape_controls(chars);
     std::string out;
     if (chars.size() > log_text_limit) {
         out.reserve(log_text_limit * 2);

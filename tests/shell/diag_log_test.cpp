@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"401_ascii", std::string(401, 'a'), std::string(400, 'a') + ellipsis},
         Case{"401_two_byte", repeat("\u00E9", 401), repeat("\u00E9", 400) + ellipsis},
         Case{"401_four_byte", repeat("\U0001F600", 401), repeat("\U0001F600", 400) + ellipsis},
+        // The span marker is redacted text too: its count passes the digit rule.
+        Case{"count_of_a_huge_span", "\"" + std::string(123456, 'q') + "\"", "<# chars>"},
         Case{"cut_counts_after_redaction", "\"" + std::string(500, 'q') + "\" " + std::string(390, 'b'),
              "<500 chars> " + std::string(388, 'b') + ellipsis},
         Case{"escapes_count_toward_the_cut", std::string(399, 'a') + "\n", std::string(399, 'a') + "\\" + ellipsis}),
