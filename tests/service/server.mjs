@@ -23,8 +23,22 @@ import { ALL_HOSTS, API_HOST, WEB_APP_HOSTS } from './hosts.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
+// A rule's delay ends early when the client goes away or the service closes,
+// so a long delay never keeps the process alive.
+const pendingDelays = new Set();
+
+function delay(ms, res) {
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(timer);
+      pendingDelays.delete(done);
+      res.off('close', done);
+      resolve();
+    };
+    const timer = setTimeout(done, ms);
+    pendingDelays.add(done);
+    res.once('close', done);
+  });
 }
 
 function readBody(req, res, next) {
@@ -52,7 +66,8 @@ function readBody(req, res, next) {
 }
 
 async function applyRule(rule, req, res, next) {
-  if (rule.delayMs) await sleep(rule.delayMs);
+  if (rule.delayMs) await delay(rule.delayMs, res);
+  if (res.destroyed || res.writableEnded) return undefined;
   if (!ruleAnswers(rule)) return next();
   if (rule.drop) {
     req.socket.destroy();
@@ -187,6 +202,7 @@ export async function startService({ cert, key, port = 443, controlPort = 7070, 
     port: server.address().port,
     controlPort: control.address().port,
     async close() {
+      for (const done of [...pendingDelays]) done();
       io.close();
       server.closeAllConnections?.();
       control.closeAllConnections?.();
