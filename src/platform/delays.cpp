@@ -1,5 +1,6 @@
 #include "platform/delays.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -103,21 +104,28 @@ void use_manual_delay_clock() {
 void advance_delays(milliseconds by, const std::function<void()>& pump) {
     auto g = gate();
     std::unique_lock lock(g->mutex);
-    g->manual_now += by;
-    g->changed.notify_all();
+    const milliseconds target = g->manual_now + by;
     auto settled = [&] {
         bool due_left = !g->manual_due.empty() && *g->manual_due.begin() <= g->manual_now;
         return !due_left && g->running == 0;
     };
-    while (!settled()) {
-        if (!pump) {
-            g->changed.wait(lock, settled);
-            break;
+    // Like a real clock, the time passes each due point in turn: what comes due earlier has
+    // run (and may have started delays of its own) before the next one wakes.
+    for (;;) {
+        bool more = !g->manual_due.empty() && *g->manual_due.begin() <= target;
+        g->manual_now = more ? std::max(g->manual_now, *g->manual_due.begin()) : target;
+        g->changed.notify_all();
+        while (!settled()) {
+            if (!pump) {
+                g->changed.wait(lock, settled);
+                break;
+            }
+            if (g->changed.wait_for(lock, milliseconds(1), settled)) break;
+            lock.unlock();
+            pump();
+            lock.lock();
         }
-        if (g->changed.wait_for(lock, milliseconds(1), settled)) break;
-        lock.unlock();
-        pump();
-        lock.lock();
+        if (!more) return;
     }
 }
 
