@@ -1,0 +1,55 @@
+#pragma once
+// Key chords and clicks for the paste and fill paths. Each chord runs on the main thread
+// with a fresh simulation while the requesting worker waits with a deadline; a chord whose
+// waiter gave up is never pressed, so a late Ctrl+V cannot land in another window.
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.h"
+#include "shell/app.h"
+
+namespace tavo {
+
+enum class PressKey { Undo, Copy, Delete };
+
+inline constexpr std::chrono::milliseconds chord_deadline{3000};
+
+// Main-thread workers, one simulation each. For Control chords: a failed Control press stops
+// the chord; otherwise Control is always released, and a release error wins over an error of
+// the middle key.
+std::expected<void, std::string> ctrl_v_worker(platform::Input& input);
+std::expected<void, std::string> press_key_worker(platform::Input& input, PressKey key);
+std::expected<void, std::string> ctrl_end_worker(platform::Input& input);
+std::expected<void, std::string> ctrl_home_worker(platform::Input& input);
+// Clicks at a root-window point (physical pixels, rounded half away from zero).
+std::expected<void, std::string> click_worker(platform::Input& input, double x, double y);
+
+using InputWorker = std::function<std::expected<void, std::string>(platform::Input&)>;
+
+// Runs `worker` on the main thread and waits up to `deadline`; `timeout_text` when it did not
+// run in time (the worker is then dropped without running).
+std::expected<void, std::string> run_input_on_main(const App& app, std::chrono::milliseconds deadline,
+                                                   std::string_view timeout_text, InputWorker worker);
+
+// Ctrl+V on the main thread: "Paste timed out" after the deadline.
+std::expected<void, std::string> send_paste_keys(const App& app, std::chrono::milliseconds deadline = chord_deadline);
+
+// Undo, Copy or Delete on the main thread: "Key press timed out" after the deadline.
+std::expected<void, std::string> press_key_on_main(const App& app, PressKey key,
+                                                   std::chrono::milliseconds deadline = chord_deadline);
+
+// The keys of a hotkey text other than its modifiers: "Control+Alt+V" gives {"V"}.
+std::vector<std::string> hotkey_main_keys(std::string_view hotkey);
+
+// Waits until no modifier key (as the keyboard's modifier map names them) and none of
+// `hotkey_keys` is down: true once they are all up, false when some are still held after
+// 2.5 s. While a grabbed hotkey's key is down the keyboard goes to the grabbing client (us),
+// so a Ctrl+V sent then would come back to this program.
+bool wait_modifiers_up(const App& app, std::span<const std::string> hotkey_keys = {});
+
+}  // namespace tavo
