@@ -62,7 +62,7 @@ describe("name keys", () => {
 describe("sounding alike", () => {
   test("phonetic key steps in order", () => {
     const rows: [string, string][] = [
-      ["phone", "fn"], ["check", "k"], ["cervical", "srvkl"], ["quick", "k"], ["xray", "ksr"], ["zoster", "sstr"], ["Thyroid", "trd"], ["", ""],
+      ["phone", "fn"], ["check", "k"], ["cervical", "srvkl"], ["quick", "k"], ["xray", "ksr"], ["zoster", "str"], ["Thyroid", "trd"], ["", ""],
     ];
     for (const [w, want] of rows) assert.equal(phoneticKey(w), want, w);
   });
