@@ -38,6 +38,8 @@ const paragraph = [
 ];
 const dictation = Array.from({ length: 12 }, () => paragraph.join(" ")).join(" ");
 const segments = dictation.split(/(?<=period) /);
+// Lower-casing an already lower-case string is nearly free; give the pass real work.
+const shouted = dictation.toUpperCase();
 
 let sink = 0;
 const rounds = 7;
@@ -45,7 +47,7 @@ const format = [];
 const lower = [];
 for (let r = 0; r < rounds; r++) {
   format.push(time(() => { sink += text.applyStyle(segments, "smart", "eng").text.length; }, 3));
-  lower.push(time(() => { sink += dictation.toLowerCase().length; }, 200));
+  lower.push(time(() => { sink += shouted.toLowerCase().length; }, 200));
 }
 const chars = dictation.length;
 console.log(`engine-text: smart formatting of ${chars} characters: ${median(format).toFixed(2)} ms, ` +
@@ -64,4 +66,24 @@ for (let r = 0; r < rounds; r++) {
 }
 console.log(`engine-text: first word-list lookup: ${median(decode).toFixed(2)} ms, ` +
   `${(median(decode) / median(split)).toFixed(1)}x splitting the same ${text.ENGLISH_WORDS_CODED.length} characters (${median(split).toFixed(3)} ms)`);
+// Template picking over a ten-minute dictation against 100 templates with bodies.
+const studies = ["chest CT", "abdominal ultrasound", "renal ultrasound", "knee MRI", "shoulder x-ray", "thyroid ultrasound",
+  "head CT", "lumbar spine MRI", "pelvic ultrasound", "mammogram"];
+const templates = Array.from({ length: 100 }, (_, i) => {
+  const name = `${studies[i % studies.length]} ${["left", "right", "with contrast", "normal", "limited", ""][i % 6]} ${i}`.trim();
+  return { name, aliases: [studies[i % studies.length]], body: `${name} [date]\nTechnique: standard\nFindings: normal\nImpression: stable` };
+});
+const findings = "The liver is normal in size and echotexture, there is no focal lesion. The gallbladder is unremarkable. ";
+const plain = findings.repeat(Math.ceil(9000 / findings.length)).slice(0, 9000);
+const withCommand = findings + "Switch to the renal ultrasound right template. " + plain.slice(findings.length + 47);
+for (const [label, transcript] of [["no command", plain], ["command in the second sentence", withCommand]]) {
+  const pick = [];
+  const fold = [];
+  for (let r = 0; r < rounds; r++) {
+    pick.push(time(() => { sink += text.pickTemplateFromSpeech(transcript, templates, "eng").body.length; }, 2));
+    fold.push(time(() => { sink += text.foldText(transcript).length; }, 50));
+  }
+  console.log(`engine-text: template pick, ${label} (${transcript.length} characters, 100 templates): ${median(pick).toFixed(2)} ms, ` +
+    `${(median(pick) / median(fold)).toFixed(0)}x one foldText pass (${median(fold).toFixed(3)} ms)`);
+}
 if (sink === 0) console.log("");

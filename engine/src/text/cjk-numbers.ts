@@ -28,7 +28,8 @@ export function parseCjkNumeral(numeral: string): string | undefined {
     } else if (c in MULTIPLIERS) {
       const m = MULTIPLIERS[c];
       if (m === 10000) {
-        total += (group + (pending ?? 0)) * 10000;
+        // A bare 万 is ten thousand, as 十 alone is ten.
+        total += (group + (pending ?? 0) || 1) * 10000;
         group = 0;
       } else {
         group += (pending ?? 1) * m;

@@ -120,16 +120,33 @@ export function numberChanges(said: string, written: string): NumberChange[] {
   const n = a.length;
   const m = b.length;
   if ((n + 1) * (m + 1) > NUMBER_CHANGES_MAX_CELLS) return [];
-  const ka = a.map(matchKey);
-  const kb = b.map(matchKey);
-  const same = (i: number, j: number) => ka[i] !== "" && ka[i] === kb[j];
+  // Words as small integers; an empty key gets a value the other side never has.
+  const ids = new Map<string, number>();
+  const idOf = (w: string, empty: number) => {
+    const k = matchKey(w);
+    if (k === "") return empty;
+    let id = ids.get(k);
+    if (id === undefined) ids.set(k, (id = ids.size));
+    return id;
+  };
+  const ka = Int32Array.from(a, (w) => idOf(w, -1));
+  const kb = Int32Array.from(b, (w) => idOf(w, -2));
+  const same = (i: number, j: number) => ka[i] === kb[j];
   // lcs[i][j]: longest common subsequence of a[i..] and b[j..]; its values
   // never pass min(n, m) <= 2000, so 16 bits are enough.
   const w = m + 1;
   const lcs = new Uint16Array((n + 1) * w);
   for (let i = n - 1; i >= 0; i--) {
+    const row = i * w;
+    const below = row + w;
+    const x = ka[i];
     for (let j = m - 1; j >= 0; j--) {
-      lcs[i * w + j] = same(i, j) ? lcs[(i + 1) * w + j + 1] + 1 : Math.max(lcs[(i + 1) * w + j], lcs[i * w + j + 1]);
+      if (x === kb[j]) lcs[row + j] = lcs[below + j + 1] + 1;
+      else {
+        const down = lcs[below + j];
+        const right = lcs[row + j + 1];
+        lcs[row + j] = down > right ? down : right;
+      }
     }
   }
   const out: NumberChange[] = [];

@@ -1,4 +1,5 @@
 import { test } from "node:test";
+import { spawnSync } from "node:child_process";
 import assert from "node:assert/strict";
 import { decodeFrontCoded, englishWords, isDictionaryWord } from "../../src/text/dictionary";
 import { ENGLISH_WORD_COUNT, ENGLISH_WORDS_CODED } from "../../src/text/english-words";
@@ -48,4 +49,9 @@ test("isDictionaryWord goes through stems, hyphens and possessives", () => {
     ["metformin", false], ["Monday", false], ["x-ray2", false], ["-up", false], ["", false], ["café", false],
   ];
   for (const [word, want] of rows) assert.equal(isDictionaryWord(word), want, word);
+});
+
+test("the committed list is what the generator makes from the scowl lists", () => {
+  const r = spawnSync(process.execPath, ["scripts/engine-wordlist.mjs", "--check"], { encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr + r.stdout);
 });

@@ -157,6 +157,8 @@ describe("Chinese and Japanese numerals", () => {
       ["一百五", "150"], ["三千五", "3500"], ["一万五", "15000"], ["二十五", "25"], ["十", "10"],
       ["一千零五", "1005"], ["两百", "200"], ["三点一四", "3.14"], ["五五", undefined], ["五a", undefined],
       ["三点", undefined], ["", undefined],
+      // a bare ten thousand is not zero
+      ["万", "10000"], ["十万", "100000"], ["万五", "15000"],
     ];
     for (const [numeral, want] of rows) assert.equal(parseCjkNumeral(numeral), want, numeral);
   });
