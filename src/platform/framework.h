@@ -28,6 +28,30 @@ struct WindowSpec {
     bool focus = true;
 };
 
+// One call from a page to native code. The label and the document's address are what
+// native code knows about the sender itself, never what the page says; the call has
+// passed the permission table before a handler sees it.
+struct CommandCall {
+    std::string label;    // the calling window
+    std::string origin;   // "scheme://host[:port]" of the calling document
+    std::string url;      // the calling document's full address
+    std::string command;  // the command name as the page sent it
+    std::string args;     // JSON text of the arguments object
+};
+
+// The answer to a call: a JSON value, or an error text that the page's call rejects with.
+struct CommandReply {
+    bool ok = true;
+    std::string value = "null";  // JSON text, when ok
+    std::string error;           // when not ok
+
+    static CommandReply success(std::string json_text = "null") { return {true, std::move(json_text), {}}; }
+    static CommandReply failure(std::string text) { return {false, "null", std::move(text)}; }
+};
+
+// Runs one command on the main thread and answers it exactly once.
+using CommandHandler = std::function<CommandReply(const CommandCall&)>;
+
 class Framework {
 public:
     virtual ~Framework() = default;
@@ -63,6 +87,14 @@ public:
     // Opens an address or a folder with the desktop's default program and waits for the
     // system opener's answer; never on the main thread.
     virtual std::expected<void, std::string> open_with_system(const std::string& target) = 0;
+
+    // The handler of every page call that the permission table lets through (app commands;
+    // the event commands are the framework's own). Install before the first window exists.
+    virtual void set_command_handler(CommandHandler handler) = 0;
+
+    // Sends `event` to the listeners of the page in window `label`, with a JSON text as its
+    // payload; dropped when the window, a listener or valid JSON is missing. Any thread.
+    virtual void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) = 0;
 };
 
 // Runs `work` on the main thread and waits up to `deadline` for it. On the main thread it

@@ -109,3 +109,27 @@ std::vector<std::string> FakeFramework::opened() const {
 }
 
 }  // namespace fakes
+
+namespace fakes {
+
+void FakeFramework::set_command_handler(platform::CommandHandler handler) {
+    std::lock_guard lock(mutex_);
+    command_handler_ = std::move(handler);
+}
+
+void FakeFramework::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+    std::lock_guard lock(mutex_);
+    if (windows_.contains(label)) events_.push_back({label, event, payload_json});
+}
+
+platform::CommandReply FakeFramework::play_call(const platform::CommandCall& call) {
+    platform::CommandHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = command_handler_;
+    }
+    if (!handler) return platform::CommandReply::failure("Command " + call.command + " not found");
+    return handler(call);
+}
+
+}  // namespace fakes

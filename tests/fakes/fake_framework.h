@@ -48,6 +48,12 @@ public:
     std::vector<std::string> opened() const;
     std::optional<std::string> opener_error;
 
+    // The page channel: the installed command handler, and a page call played in as if the
+    // permission table had let it through ("Command {} not found" without a handler).
+    void set_command_handler(platform::CommandHandler handler) override;
+    void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
+    platform::CommandReply play_call(const platform::CommandCall& call);
+
     // Runs the queued work on the calling thread (the test's main thread); returns how much ran.
     std::size_t run_posted();
     std::size_t posted_count() const;
@@ -67,6 +73,7 @@ private:
     std::vector<Event> events_;
     std::map<std::string, std::string> tray_tooltips_;
     std::vector<std::string> opened_;
+    platform::CommandHandler command_handler_;
 };
 
 }  // namespace fakes

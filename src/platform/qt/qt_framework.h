@@ -34,12 +34,17 @@ public:
                                                       const std::string& text) override;  // qt_tray_tooltip.cpp
     std::expected<void, std::string> open_with_system(const std::string& target) override;  // qt_system_opener.cpp
 
+    void set_command_handler(CommandHandler handler) override;  // qt_page_host.cpp
+    void emit_to(const std::string& label, const std::string& event,
+                 const std::string& payload_json) override;  // qt_page_host.cpp
+
 private:
     void install_quit_signals();
 
     StateRegistry states_;
     std::map<std::string, QPointer<QWebEngineView>> windows_;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
+    CommandHandler command_handler_;
 };
 
 }  // namespace platform::qt

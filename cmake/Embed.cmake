@@ -1,0 +1,22 @@
+# The local pages and the page engine bundle, compiled into the program: every file of ui/
+# and of generated/ui in the build folder (pages written at configure time from build
+# values), each brotli-compressed with the script hash sources beside them, plus the engine
+# bundle as plain text. A file added to either folder joins the table at the next build.
+set(TAVO_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
+set(TAVO_GENERATED_UI_DIR ${CMAKE_BINARY_DIR}/generated/ui)
+set(TAVO_EMBEDDED_PAGES_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_pages.cpp)
+
+file(GLOB TAVO_UI_FILES CONFIGURE_DEPENDS ${TAVO_UI_DIR}/*)
+file(GLOB TAVO_GENERATED_UI_FILES CONFIGURE_DEPENDS ${TAVO_GENERATED_UI_DIR}/*)
+
+add_custom_command(OUTPUT ${TAVO_EMBEDDED_PAGES_SOURCE}
+    COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/embed_pages.mjs
+        --out ${TAVO_EMBEDDED_PAGES_SOURCE}
+        --pages ${TAVO_UI_DIR} --pages ${TAVO_GENERATED_UI_DIR}
+        --engine ${TAVO_ENGINE_BUNDLE}
+        --tray tray-win.png
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_pages.mjs ${TAVO_UI_FILES} ${TAVO_GENERATED_UI_FILES}
+        ${TAVO_ENGINE_BUNDLE}
+    COMMENT "Embedding the local pages and the page engine"
+    VERBATIM)
+target_sources(tavo_core PRIVATE ${TAVO_EMBEDDED_PAGES_SOURCE})
