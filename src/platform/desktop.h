@@ -6,6 +6,11 @@
 #include <expected>
 #include <string>
 
+#include "platform/accessibility_tree.h"
+#include "platform/clipboard.h"
+#include "platform/input.h"
+#include "platform/windows.h"
+
 namespace platform {
 
 class Accessibility {
@@ -20,6 +25,11 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual Accessibility& accessibility() = 0;
+    virtual Windows& windows() = 0;
+    virtual Processes& processes() = 0;
+    virtual AccessibilityTree& accessibility_tree() = 0;
+    virtual Clipboard& clipboard() = 0;
+    virtual Input& input() = 0;
 };
 
 }  // namespace platform

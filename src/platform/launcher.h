@@ -16,6 +16,9 @@ public:
     // Creates the application object and the framework around it (main thread).
     virtual std::unique_ptr<Framework> make_framework(int& argc, char** argv) = 0;
     virtual std::unique_ptr<Desktop> make_desktop(Framework& framework) = 0;
+    // A desktop for the command-line window check: no framework, no display required
+    // (without one every window query comes back empty).
+    virtual std::unique_ptr<Desktop> make_check_desktop() = 0;
 };
 
 }  // namespace platform

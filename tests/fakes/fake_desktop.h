@@ -1,5 +1,9 @@
 #pragma once
 // A scripted desktop that records what it was asked.
+#include "fakes/fake_accessibility_tree.h"
+#include "fakes/fake_clipboard.h"
+#include "fakes/fake_input.h"
+#include "fakes/fake_windows.h"
 #include "platform/desktop.h"
 
 namespace fakes {
@@ -17,7 +21,17 @@ public:
 class FakeDesktop : public platform::Desktop {
 public:
     platform::Accessibility& accessibility() override { return a11y; }
+    platform::Windows& windows() override { return wins; }
+    platform::Processes& processes() override { return procs; }
+    platform::AccessibilityTree& accessibility_tree() override { return tree; }
+    platform::Clipboard& clipboard() override { return clip; }
+    platform::Input& input() override { return keys; }
     FakeAccessibility a11y;
+    FakeWindows wins;
+    FakeProcesses procs;
+    FakeAccessibilityTree tree;
+    FakeClipboard clip;
+    FakeInput keys;
 };
 
 }  // namespace fakes

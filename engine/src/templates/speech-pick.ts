@@ -2,6 +2,7 @@
 // the account's dictation templates and returns the transcript without it.
 // Spans are UTF-16 offsets in the original transcript; folding happens per
 // word, never on the whole text, so offsets stay true.
+import { trimEndOf } from "../text/corrections";
 import { foldText, formattingLanguage } from "../text/fold";
 import { above, atLeast, same } from "./decimal";
 import {
@@ -472,7 +473,7 @@ function foreignPattern(lang: "por" | "spa" | "fra"): RegExp {
     const B = "(?<![\\p{L}\\p{N}])";
     const A = "(?![\\p{L}\\p{N}])";
     p = new RegExp(
-      `(?<=^|[.!?]\\s)(\\s*)(` +
+      `(?=\\S)(?<=(?:^|[.!?]\\s)\\s*)(` +
         `(?:${B}${alternation(leads)}${A}[,\\s]+){0,2}` +
         `${B}${alternation(w.verbs)}\\s+` +
         `(?:${B}${alternation(w.small)}\\s+){0,3}` +
@@ -493,10 +494,10 @@ export function foreignCommandCandidates(text: string, language: string | undefi
   const out: Candidate[] = [];
   let m: RegExpExecArray | null;
   while ((m = re.exec(text)) !== null) {
-    const start = m.index + m[1].length;
-    const command = m[2];
-    const nameStart = start + command.length + m[3].length;
-    const nameText = m[4];
+    const start = m.index;
+    const command = m[1];
+    const nameStart = start + command.length + m[2].length;
+    const nameText = m[3];
     const options: Option[] = [];
     let count = 0;
     for (const w of nameText.matchAll(/[\p{L}\p{N}][\p{L}\p{N}'’-]*/gu)) {
@@ -579,7 +580,7 @@ export function removeCommand(text: string, start: number, end: number): string 
   const marks = removed.match(/[.!?]/g);
   const lastMark = marks ? marks[marks.length - 1] : "";
   if (/^[\s,.!?]*(?:(?:ok|okay|so|now|alright|uh|um|er|ah)(?![\p{L}\p{N}])[\s,.!?]*)*$/iu.test(before)) before = "";
-  before = before.replace(/[\s,;:-]+$/, "");
+  before = trimEndOf(before, /[\s,;:-]/);
   if (before !== "") {
     if (!/[.!?]$/.test(before)) before += after !== "" ? "." : lastMark;
     return (before + " " + after).trim();
@@ -620,7 +621,7 @@ let cjkPatterns: RegExp[] | undefined;
 function cjkCommandPatterns(): RegExp[] {
   if (!cjkPatterns) {
     const name = "([^。．！？!?、，,\\n]{1,30}?)";
-    const lead = "(?<=^|[。．！？!?\\n])(\\s*)";
+    const lead = "(?=\\S)(?<=(?:^|[。．！？!?\\n])\\s*)";
     const tail = "[。．、，,.!！\\s]*";
     cjkPatterns = [
       new RegExp(
@@ -647,7 +648,7 @@ export function cjkTemplateCommand<T extends TemplateLike>(
     re.lastIndex = 0;
     let m: RegExpExecArray | null;
     while ((m = re.exec(text)) !== null) {
-      matches.push({ start: m.index + m[1].length, end: m.index + m[0].length, name: m[3] });
+      matches.push({ start: m.index, end: m.index + m[0].length, name: m[2] });
       if (m[0] === "") re.lastIndex++;
     }
   }

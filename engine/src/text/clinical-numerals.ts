@@ -47,7 +47,7 @@ function excluded(text: string, start: number): boolean {
 
 // Applies fn to each sentence; the cuts between sentences stay as they are.
 function bySentence(text: string, fn: (sentence: string) => string): string {
-  const cut = /[.?!;]+(?=\s|$)|\n\s*/g;
+  const cut = /(?<![.?!;])[.?!;]+(?=\s|$)|\n\s*/g;
   let out = "";
   let last = 0;
   let m: RegExpExecArray | null;

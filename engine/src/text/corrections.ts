@@ -97,7 +97,7 @@ const cache = new Map<string, CorrectionPatterns>();
 function unitPattern(): string {
   const spelled =
     "cent[ií]met(?:er|re|ro)|mil[ií]met(?:er|re|ro)|centim[eè]tre|millim[eè]tre|mil[ií]lit(?:er|re|ro)|millilit(?:er|re)";
-  return `(?:\\s*(?:(?:${spelled})s?|percent|por\\s?cento|por\\s?ciento|pour\\s?cent|cm|mm|cc|ml|%))`;
+  return `(?:(?:${spelled})s?|percent|por\\s?cento|por\\s?ciento|pour\\s?cent|cm|mm|cc|ml|%)`;
 }
 
 export function correctionPatterns(language: string | null | undefined): CorrectionPatterns {
@@ -119,13 +119,15 @@ export function correctionPatterns(language: string | null | undefined): Correct
   const replacement = `(?:[^.!?;,\\n]|${sep}(?=[0-9])){1,60}?`;
   p = {
     iMean: new RegExp(
-      // Start only at the first digit of a run: a long digit run must not be retried from every digit.
-      `(?<![0-9])(${number})(${unit})?\\s*[,.;]?\\s*(?:${W_BEFORE}${pick("leads")}[,.]?\\s+)?${W_BEFORE}${pick("iMean")}[,:]?\\s*(${number})(${unit})?`,
+      // Starts only at the first digit of a run, and no two runs of white space
+      // meet: long runs of digits or blanks must not make the match quadratic.
+      `(?<![0-9])(${number})(\\s*)(?:(${unit})\\s*)?(?:[,.;]\\s*)?(?:${W_BEFORE}${pick("leads")}[,.]?\\s+)?${W_BEFORE}${pick("iMean")}[,:]?\\s*(${number})(?:(\\s*)(${unit}))?`,
       "giu",
     ),
     scratch: new RegExp(`${W_BEFORE}(?:${scratchPhrases})${W_AFTER}[\\s,.;:!?]*`, "iu"),
     change: new RegExp(
-      `(?<=^|[.!?;\\n,])(\\s*)((?:${pick("changeLeads")}[,\\s]+)?${W_BEFORE}${pick("changeVerbs")}\\s+${articlePattern}?(${target})\\s+${pick("into")}\\s+(${replacement})\\s*(?:[.!?;](?![0-9])|(?=[,\\n](?![0-9]))|$))`,
+      // A command starts at a non-blank: blank runs are walked once, not from every blank.
+      `(?=\\S)(?<=(?:^|[.!?;\\n,])\\s*)((?:${pick("changeLeads")}[,\\s]+)?${W_BEFORE}${pick("changeVerbs")}\\s+${articlePattern}?(${target})\\s+${pick("into")}\\s+(${replacement})\\s*(?:[.!?;](?![0-9])|(?=[,\\n](?![0-9]))|$))`,
       "giu",
     ),
     number: new RegExp(number, "g"),
@@ -138,7 +140,7 @@ export function correctionPatterns(language: string | null | undefined): Correct
 // The text before a scratch loses its last clause: the part after the last
 // comma of a long sentence, otherwise the whole last sentence.
 export function removeLastClause(text: string): string {
-  const stripped = text.replace(/[\s,.;:!?-]+$/, "");
+  const stripped = trimEndOf(text, /[\s,.;:!?-]/);
   let start = 0;
   const boundary = /[.?!;]\s|\n/g;
   let m: RegExpExecArray | null;
@@ -153,6 +155,14 @@ export function removeLastClause(text: string): string {
     if (comma > 0) return (stripped.slice(0, start) + sentence.slice(0, comma)).trimEnd() + ",";
   }
   return stripped.slice(0, start).trimEnd();
+}
+
+// Trailing characters of a class cut off without a regular expression, which
+// would retry a long inner run from every position.
+export function trimEndOf(text: string, chars: RegExp): string {
+  let end = text.length;
+  while (end > 0 && chars.test(text[end - 1])) end--;
+  return text.slice(0, end);
 }
 
 function escapeRegExp(s: string): string {
@@ -174,7 +184,7 @@ function lastOccurrence(text: string, target: string): { index: number; text: st
 function cleanCorrected(text: string): string {
   return text
     .replace(/[ \t]{2,}/g, " ")
-    .replace(/\s+([,.;:])/g, "$1")
+    .replace(/(?<!\s)\s+([,.;:])/g, "$1")
     .replace(/([.;:]),/g, "$1")
     .replace(/^[\s,.;:]+/, "")
     .trim();
@@ -185,10 +195,13 @@ export function applySpokenCorrections(text: string, language?: string | null): 
   let applied = 0;
 
   // 1. "5 mm, sorry, I mean 6"
-  text = text.replace(p.iMean, (_w, _n1: string, u1: string | undefined, n2: string, u2: string | undefined) => {
-    applied++;
-    return n2 + (u2 ?? u1 ?? "");
-  });
+  text = text.replace(
+    p.iMean,
+    (_w, _n1: string, s1: string, u1: string | undefined, n2: string, s2: string | undefined, u2: string | undefined) => {
+      applied++;
+      return n2 + (u2 !== undefined ? s2 + u2 : u1 !== undefined ? s1 + u1 : "");
+    },
+  );
 
   // 2. "scratch that"
   for (let round = 0; round < 50; round++) {
@@ -207,11 +220,10 @@ export function applySpokenCorrections(text: string, language?: string | null): 
   p.change.lastIndex = 0;
   let m: RegExpExecArray | null;
   while ((m = p.change.exec(text)) !== null) {
-    const lead = m[1];
-    const commandStart = m.index + lead.length;
+    const commandStart = m.index;
     const commandEnd = m.index + m[0].length;
-    const target = m[3].trim();
-    const replacement = m[4].trim();
+    const target = m[2].trim();
+    const replacement = m[3].trim();
     const scope = out + text.slice(last, commandStart);
     const hit = target !== "" && replacement !== "" ? lastOccurrence(scope, target) : undefined;
     if (hit) {

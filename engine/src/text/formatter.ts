@@ -46,7 +46,7 @@ function joined(input: DictationInput): string {
 function finalCleanup(text: string): string {
   return text
     .replace(/([.?!])[\s.]*\./g, "$1")
-    .replace(/[ \t]+\n/g, "\n")
+    .replace(/(?<![ \t])[ \t]+\n/g, "\n")
     .replace(/\n[ \t]+/g, "\n")
     .replace(/\n{3,}/g, "\n\n")
     .replace(/^[a-z]/, (c) => c.toUpperCase())
@@ -101,7 +101,7 @@ export function removeFillers(text: string, language?: string | null): { text: s
   });
   text = text
     .replace(/\s{2,}/g, (run) => (run.includes("\n") ? run : " "))
-    .replace(/\s+(?=[,.;:!?])/g, "")
+    .replace(/(?<!\s)\s+(?=[,.;:!?])/g, "")
     .replace(/^[\s,]+/, "");
   return { text, count };
 }

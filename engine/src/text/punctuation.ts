@@ -264,7 +264,9 @@ export function lowerIfCommon(
 }
 
 function trimEndSpaces(s: string): string {
-  return s.replace(/[ \t]+$/, "");
+  let end = s.length;
+  while (end > 0 && (s[end - 1] === " " || s[end - 1] === "\t")) end--;
+  return s.slice(0, end);
 }
 
 export function applySpokenPunctuation(input: string | string[], language?: string | null): string {

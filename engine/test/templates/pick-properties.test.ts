@@ -102,7 +102,10 @@ test("both entry points are total", () => {
     matchTemplateBySpeech(s, templates, 0.55);
   }
   const huge = "the lungs are clear. ".repeat(5000);
-  for (const text of ["", "...", "\n\n\n", huge, "use my " + "x".repeat(100000) + " template"]) {
+  const blanks = " ".repeat(50000);
+  for (const text of ["", "...", "\n\n\n", huge, "use my " + "x".repeat(100000) + " template", "\n".repeat(50000) + "x",
+    "use my" + blanks + "chest template", "utilise le modèle" + blanks + "x", "使用" + blanks + "模板", "。".repeat(30000) + "腹部超声模板",
+    "use chest template instead of the " + "a ".repeat(20000)]) {
     assert.equal(typeof pickTemplateFromSpeech(text, [{ name: "Chest CT" }], "fra", { nameAlone: true }).body, "string");
   }
 });

@@ -45,6 +45,10 @@ test("edge inputs", () => {
     "", [], [""], ["", " "], "comma period colon full stop", "um uh erm hmm mm", "\n\n\n", "     ",
     long, [long, long], "5".repeat(5000), "scratch that ".repeat(80), "change a to b, ".repeat(200),
     "一".repeat(3000) + "毫克",
+    // long runs of blanks and digits around the correction and number patterns
+    "5" + " ".repeat(20000) + "I", "5 mm" + " ".repeat(20000) + ", sorry" + " ".repeat(20000) + "x",
+    "change " + " ".repeat(20000) + "x to y", "\n".repeat(30000) + "x", "stable." + " ".repeat(30000) + "x",
+    ".".repeat(30000) + "x", "pain" + ",".repeat(30000) + " scratch that", "1.".repeat(5000), "one ".repeat(3000) + "over " + "two ".repeat(3000),
   ];
   for (const input of inputs) {
     for (const language of LANGUAGES) {

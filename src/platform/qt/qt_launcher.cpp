@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWebEngineUrlScheme>
 
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_framework.h"
 #include "platform/x11/x11_desktop.h"
 
@@ -22,8 +23,10 @@ std::unique_ptr<Framework> QtLauncher::make_framework(int& argc, char** argv) {
     return std::make_unique<QtFramework>();
 }
 
-std::unique_ptr<Desktop> QtLauncher::make_desktop(Framework&) {
-    return std::make_unique<x11::X11Desktop>();
+std::unique_ptr<Desktop> QtLauncher::make_desktop(Framework& framework) {
+    return std::make_unique<x11::X11Desktop>(&framework, std::make_unique<QtClipboard>());
 }
+
+std::unique_ptr<Desktop> QtLauncher::make_check_desktop() { return std::make_unique<x11::X11Desktop>(); }
 
 }  // namespace platform::qt

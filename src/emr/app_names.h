@@ -1,0 +1,23 @@
+#pragma once
+// Names of other applications: the executable's name of a process and its display name.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/app.h"
+
+namespace tavo {
+
+// The executable's file name of a full image path: the part after the last "/" or "\", with a
+// final ".exe" or ".EXE" removed.
+std::string image_file_name(std::string_view path);
+
+// The executable's file name of a process, without its extension; none when it cannot be read.
+std::optional<std::string> process_image_path(const App& app, std::uint32_t pid);
+
+// The display name of an executable name for messages ("Word", "Firefox"); any other name is
+// returned as it is.
+std::string friendly_app_name(std::string_view exe);
+
+}  // namespace tavo
