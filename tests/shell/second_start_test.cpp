@@ -30,7 +30,7 @@ TEST(SecondStart, RoutesArgumentsToActions) {
     };
     const Case cases[] = {
         {"bare start shows the main window", {"prog"}, {}},
-        {"actions in order", {"prog", "--paste", "--settings"}, {"action: Paste", "action: Settings"}},
+        {"actions in order", {"prog", "--emr-assist", "--settings"}, {"action: EmrAssist", "action: Settings"}},
         {"the program path names no action", {"--settings"}, {}},
         {"unknown word alone shows the main window", {"prog", "--bogus"}, {}},
         {"a link alone is left to link handling", {"prog", "TAVO://auth?code=1&state=2"}, {}},
