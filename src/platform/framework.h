@@ -88,6 +88,10 @@ public:
     // system opener's answer; never on the main thread.
     virtual std::expected<void, std::string> open_with_system(const std::string& target) = 0;
 
+    // Gives a window a new inner size in logical pixels; main thread only.
+    virtual std::expected<void, std::string> set_window_size(const std::string& label, double width,
+                                                             double height) = 0;
+
     // The handler of every page call that the permission table lets through (app commands;
     // the event commands are the framework's own). Install before the first window exists.
     virtual void set_command_handler(CommandHandler handler) = 0;

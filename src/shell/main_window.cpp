@@ -6,3 +6,10 @@ namespace tavo {
 void show_main_window(const App&, LaunchAction) {}
 
 }  // namespace tavo
+
+namespace tavo {
+
+// The main window is not built yet: there is none to send home.
+void navigate_main_home(const App&, LaunchAction) {}
+
+}  // namespace tavo

@@ -112,6 +112,20 @@ std::vector<std::string> FakeFramework::opened() const {
 
 namespace fakes {
 
+std::expected<void, std::string> FakeFramework::set_window_size(const std::string& label, double width,
+                                                                double height) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return std::unexpected("no window `" + label + "`");
+    it->second.width = width;
+    it->second.height = height;
+    return {};
+}
+
+}  // namespace fakes
+
+namespace fakes {
+
 void FakeFramework::set_command_handler(platform::CommandHandler handler) {
     std::lock_guard lock(mutex_);
     command_handler_ = std::move(handler);

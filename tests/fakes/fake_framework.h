@@ -33,6 +33,9 @@ public:
     void emit_to_all(const std::string& event, const std::string& payload_json) override;
     std::expected<void, std::string> set_tray_tooltip(const std::string& icon_id, const std::string& text) override;
     std::expected<void, std::string> open_with_system(const std::string& target) override;
+    // Records the size in the window's spec; an unknown label is an error.
+    std::expected<void, std::string> set_window_size(const std::string& label, double width,
+                                                     double height) override;
 
     // One delivered event per window that existed when it was sent.
     struct Event {

@@ -33,6 +33,8 @@ public:
     std::expected<void, std::string> set_tray_tooltip(const std::string& icon_id,
                                                       const std::string& text) override;  // qt_tray_tooltip.cpp
     std::expected<void, std::string> open_with_system(const std::string& target) override;  // qt_system_opener.cpp
+    std::expected<void, std::string> set_window_size(const std::string& label, double width,
+                                                     double height) override;  // qt_window_size.cpp
 
     void set_command_handler(CommandHandler handler) override;  // qt_page_host.cpp
     void emit_to(const std::string& label, const std::string& event,

@@ -1,0 +1,15 @@
+#include "shell/emr_window_commands.h"
+
+#include "emr/approval.h"
+#include "emr/review_window.h"
+#include "shell/diag_log.h"
+
+namespace tavo {
+
+void change_emr_window(const App& app) {
+    approve_emr_app(app, std::nullopt);
+    diag_log("emr: approved app cleared (change)");
+    ask_emr_window(app);
+}
+
+}  // namespace tavo

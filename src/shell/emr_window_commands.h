@@ -1,0 +1,9 @@
+#pragma once
+#include "shell/app.h"
+
+namespace tavo {
+
+// Forgets the signed-in account's approved EMR application and asks for the EMR window again.
+void change_emr_window(const App& app);
+
+}  // namespace tavo
