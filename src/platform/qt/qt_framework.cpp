@@ -67,7 +67,7 @@ std::expected<void, std::string> QtFramework::create_window(const WindowSpec& sp
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     view->setWindowTitle(QString::fromStdString(spec.title));
     view->resize(static_cast<int>(spec.width), static_cast<int>(spec.height));
-    view->setUrl(QUrl(QString::fromStdString(spec.url)));
+    load_window_page(view, spec.label, QUrl(QString::fromStdString(spec.url)));
     windows_[spec.label] = view;
     if (spec.visible) view->show();
     return {};

@@ -11,6 +11,8 @@
 
 namespace platform::qt {
 
+class PageHost;
+
 class QtFramework final : public QObject, public Framework {
     Q_OBJECT
 public:
@@ -39,14 +41,19 @@ public:
     void set_command_handler(CommandHandler handler) override;  // qt_page_host.cpp
     void emit_to(const std::string& label, const std::string& event,
                  const std::string& payload_json) override;  // qt_page_host.cpp
+    // Hands an event to the listeners of every window's page; any thread.
+    void emit_to_every_page(const std::string& event, const std::string& payload_json);  // qt_page_host.cpp
 
 private:
+    PageHost& page_host();  // qt_page_host.cpp
+    // Gives a new window's view its page (profile, channel) and loads `url` in it.
+    void load_window_page(QWebEngineView* view, const std::string& label, const QUrl& url);  // qt_page_host.cpp
     void install_quit_signals();
 
     StateRegistry states_;
     std::map<std::string, QPointer<QWebEngineView>> windows_;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
-    CommandHandler command_handler_;
+    PageHost* page_host_ = nullptr;  // made on first use; lives until the process ends
 };
 
 }  // namespace platform::qt

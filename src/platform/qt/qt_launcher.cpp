@@ -4,13 +4,14 @@
 #include <QWebEngineUrlScheme>
 
 #include "platform/qt/qt_clipboard.h"
+#include "pages/page_address.h"
 #include "platform/qt/qt_framework.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace platform::qt {
 
 void QtLauncher::register_page_scheme() {
-    QWebEngineUrlScheme scheme("tavo-page");
+    QWebEngineUrlScheme scheme(QByteArray::fromStdString(std::string(tavo::local_page_scheme)));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
                     QWebEngineUrlScheme::LocalAccessAllowed);
