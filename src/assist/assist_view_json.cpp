@@ -29,4 +29,9 @@ nlohmann::ordered_json assist_view_json(const AssistView& view) {
     return out;
 }
 
+void emit_assist_view(const App& app, const AssistView& view) {
+    app.fw().emit_to("emr-assist", "assist-state",
+                     assist_view_json(view).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }  // namespace tavo

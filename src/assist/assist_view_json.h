@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assist/assist_state.h"
+#include "shell/app.h"
 
 namespace tavo {
 
@@ -12,5 +13,8 @@ nlohmann::ordered_json assist_view_json(const AssistView& view);
 
 // A copy of the view (held under its lock).
 inline AssistView build_assist_view(const AssistView& view) { return view; }
+
+// Sends the view to `emr-assist` as `assist-state`; a window that is missing drops it.
+void emit_assist_view(const App& app, const AssistView& view);
 
 }  // namespace tavo

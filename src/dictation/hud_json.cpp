@@ -96,4 +96,8 @@ Json hud_state_json(const HudState& hud) {
     return out;
 }
 
+void emit_hud_state(const App& app, const HudState& hud) {
+    app.fw().emit_to("ptt-hud", "ptt-hud", hud_state_json(hud).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 }  // namespace tavo

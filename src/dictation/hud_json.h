@@ -4,11 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include "dictation/ptt_state.h"
+#include "shell/app.h"
 
 namespace tavo {
 
 nlohmann::ordered_json template_ref_json(const TemplateRef& ref);
 nlohmann::ordered_json hud_state_json(const HudState& hud);
+
+// Sends the view to `ptt-hud` as `ptt-hud`; a window that is missing drops it.
+void emit_hud_state(const App& app, const HudState& hud);
 
 // "kind" as the settings write it: "radiology" or "clinical".
 void write_kind_field(nlohmann::ordered_json& out, DictationKind kind);

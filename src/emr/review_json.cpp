@@ -33,4 +33,9 @@ nlohmann::ordered_json get_emr_state_command(const App& app) {
     return emr_review_json(copy);
 }
 
+void emit_emr_state(const App& app, const EmrReview& view) {
+    app.fw().emit_to("emr-review", "emr-state",
+                     emr_review_json(view).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }  // namespace tavo

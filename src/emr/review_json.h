@@ -15,4 +15,7 @@ nlohmann::ordered_json emr_review_json(const EmrReview& view);
 // The body of `get_emr_state`: the view copied under its lock, as JSON.
 nlohmann::ordered_json get_emr_state_command(const App& app);
 
+// Sends the view to `emr-review` as `emr-state`; a window that is missing drops it.
+void emit_emr_state(const App& app, const EmrReview& view);
+
 }  // namespace tavo

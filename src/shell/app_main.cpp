@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pages/app_context.h"
+#include "pages/app_invoke.h"
 #include "platform/delays.h"
 #include "platform/threads.h"
 #include "shell/process_values.h"
@@ -62,6 +63,7 @@ int app_main(int argc, char** argv, platform::Launcher& launcher) {
     auto framework = launcher.make_framework(argc, argv);
     auto desktop = launcher.make_desktop(*framework);
     App app{framework.get(), desktop.get()};
+    install_app_command_handler(app);
     if (auto setup = setup_app(app, arguments); !setup) {
         fail(fmt::format("error while building TAVO Desktop: {}", setup.error()));
         return 1;
