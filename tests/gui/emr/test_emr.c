@@ -1,0 +1,434 @@
+/* A small stand-in for an EMR application: labelled text fields and buttons,
+ * optionally below a browser-like address bar. Tests paste and type into it
+ * and read the result back, either through AT-SPI (every control has an
+ * accessible id) or from the state it reports on every change:
+ *   - the file given with --state-file, replaced atomically, and
+ *   - one "state {json}" line on standard output.
+ * Once the window is mapped it prints "ready {json}" with the same record.
+ *
+ * Options (repeatable ones keep their order on screen):
+ *   --title TEXT          window title (default "Test EMR")
+ *   --mode form|browser   browser adds the address bar, back and reload buttons
+ *   --url TEXT            address bar contents (browser mode)
+ *   --field ID:LABEL      one-line text field
+ *   --area ID:LABEL       multi-line text field
+ *   --button ID:LABEL     push button; clicks are counted
+ *   --text TEXT           static text, e.g. a patient banner
+ *   --value ID=TEXT       initial contents of a field
+ *   --state-file PATH     where to write the state record
+ *   --geometry WxH[+X+Y]  window size and position
+ * Without any --field, --area or --button it shows a default chart form.
+ *
+ * Tests run copies of this binary under other names (the copy's name is what
+ * /proc/PID/exe and WM_CLASS show), so nothing here depends on argv[0]. */
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <json-glib/json-glib.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+typedef enum { ITEM_FIELD, ITEM_AREA, ITEM_BUTTON, ITEM_TEXT } ItemKind;
+
+typedef struct {
+    ItemKind kind;
+    char *id;
+    char *label;
+    GtkWidget *widget;
+    GtkTextBuffer *buffer; /* ITEM_AREA */
+    int clicks;            /* ITEM_BUTTON */
+} Item;
+
+typedef struct {
+    char *title;
+    gboolean browser;
+    char *url;
+    char *state_file;
+    int width, height, x, y;
+    gboolean positioned;
+    GPtrArray *items;  /* Item* */
+    GHashTable *values; /* id -> initial text */
+    GtkWidget *window;
+    GtkWidget *address;
+    GPtrArray *navigations; /* char*, addresses entered with Enter */
+    int back_clicks, reload_clicks;
+    const char *focus;
+    guint64 seq;
+    gboolean ready;
+} App;
+
+static App app;
+
+static void die(const char *message, const char *detail) {
+    fprintf(stderr, "tavo-test-emr: %s%s%s\n", message, detail ? ": " : "", detail ? detail : "");
+    exit(2);
+}
+
+static void add_item(ItemKind kind, const char *spec) {
+    Item *item = g_new0(Item, 1);
+    item->kind = kind;
+    if (kind == ITEM_TEXT) {
+        item->label = g_strdup(spec);
+    } else {
+        const char *colon = strchr(spec, ':');
+        if (!colon || colon == spec || !colon[1]) die("expected ID:LABEL", spec);
+        item->id = g_strndup(spec, (gsize)(colon - spec));
+        item->label = g_strdup(colon + 1);
+        for (guint i = 0; i < app.items->len; i++) {
+            const Item *other = g_ptr_array_index(app.items, i);
+            if (other->id && strcmp(other->id, item->id) == 0) die("duplicate id", item->id);
+        }
+    }
+    g_ptr_array_add(app.items, item);
+}
+
+static void add_default_form(void) {
+    add_item(ITEM_FIELD, "patient-name:Patient name");
+    add_item(ITEM_FIELD, "date-of-birth:Date of birth");
+    add_item(ITEM_FIELD, "health-card:Health card");
+    add_item(ITEM_AREA, "subjective:Subjective");
+    add_item(ITEM_AREA, "objective:Objective");
+    add_item(ITEM_AREA, "assessment:Assessment");
+    add_item(ITEM_AREA, "plan:Plan");
+    add_item(ITEM_BUTTON, "save:Save");
+    add_item(ITEM_BUTTON, "sign:Sign");
+}
+
+static void parse_geometry(const char *text) {
+    int w = 0, h = 0, x = 0, y = 0;
+    char extra;
+    if (sscanf(text, "%dx%d+%d+%d%c", &w, &h, &x, &y, &extra) == 4) {
+        app.positioned = TRUE;
+    } else if (sscanf(text, "%dx%d%c", &w, &h, &extra) != 2) {
+        die("expected --geometry WxH or WxH+X+Y", text);
+    }
+    if (w <= 0 || h <= 0) die("window size must be positive", text);
+    app.width = w;
+    app.height = h;
+    app.x = x;
+    app.y = y;
+}
+
+static void parse_args(int argc, char **argv) {
+    app.title = g_strdup("Test EMR");
+    app.url = g_strdup("https://emr.example.test/chart");
+    app.width = 900;
+    app.height = 720;
+    app.items = g_ptr_array_new();
+    app.values = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+    app.navigations = g_ptr_array_new_with_free_func(g_free);
+    for (int i = 1; i < argc; i++) {
+        const char *opt = argv[i];
+        if (i + 1 >= argc) die("missing value after", opt);
+        const char *val = argv[++i];
+        if (strcmp(opt, "--title") == 0) {
+            g_free(app.title);
+            app.title = g_strdup(val);
+        } else if (strcmp(opt, "--mode") == 0) {
+            if (strcmp(val, "browser") == 0) app.browser = TRUE;
+            else if (strcmp(val, "form") != 0) die("--mode is form or browser, not", val);
+        } else if (strcmp(opt, "--url") == 0) {
+            g_free(app.url);
+            app.url = g_strdup(val);
+        } else if (strcmp(opt, "--field") == 0) {
+            add_item(ITEM_FIELD, val);
+        } else if (strcmp(opt, "--area") == 0) {
+            add_item(ITEM_AREA, val);
+        } else if (strcmp(opt, "--button") == 0) {
+            add_item(ITEM_BUTTON, val);
+        } else if (strcmp(opt, "--text") == 0) {
+            add_item(ITEM_TEXT, val);
+        } else if (strcmp(opt, "--value") == 0) {
+            const char *eq = strchr(val, '=');
+            if (!eq || eq == val) die("expected --value ID=TEXT", val);
+            g_hash_table_replace(app.values, g_strndup(val, (gsize)(eq - val)), g_strdup(eq + 1));
+        } else if (strcmp(opt, "--state-file") == 0) {
+            app.state_file = g_strdup(val);
+        } else if (strcmp(opt, "--geometry") == 0) {
+            parse_geometry(val);
+        } else {
+            die("unknown option", opt);
+        }
+    }
+    gboolean has_controls = FALSE;
+    for (guint i = 0; i < app.items->len; i++) {
+        if (((Item *)g_ptr_array_index(app.items, i))->kind != ITEM_TEXT) has_controls = TRUE;
+    }
+    if (!has_controls) add_default_form();
+}
+
+static char *item_text(const Item *item) {
+    if (item->kind == ITEM_FIELD) return g_strdup(gtk_entry_get_text(GTK_ENTRY(item->widget)));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(item->buffer, &start, &end);
+    return gtk_text_buffer_get_text(item->buffer, &start, &end, FALSE);
+}
+
+static char *state_json(void) {
+    JsonBuilder *b = json_builder_new();
+    json_builder_begin_object(b);
+    json_builder_set_member_name(b, "pid");
+    json_builder_add_int_value(b, getpid());
+    json_builder_set_member_name(b, "window");
+    GdkWindow *gdk_window = app.window ? gtk_widget_get_window(app.window) : NULL;
+    if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+        char xid[32];
+        snprintf(xid, sizeof xid, "0x%lx", (unsigned long)gdk_x11_window_get_xid(gdk_window));
+        json_builder_add_string_value(b, xid);
+    } else {
+        json_builder_add_null_value(b);
+    }
+    json_builder_set_member_name(b, "seq");
+    json_builder_add_int_value(b, (gint64)app.seq);
+    json_builder_set_member_name(b, "title");
+    json_builder_add_string_value(b, app.title);
+    json_builder_set_member_name(b, "mode");
+    json_builder_add_string_value(b, app.browser ? "browser" : "form");
+    json_builder_set_member_name(b, "focus");
+    if (app.focus) json_builder_add_string_value(b, app.focus);
+    else json_builder_add_null_value(b);
+    if (app.browser) {
+        json_builder_set_member_name(b, "address");
+        json_builder_add_string_value(b, gtk_entry_get_text(GTK_ENTRY(app.address)));
+        json_builder_set_member_name(b, "navigations");
+        json_builder_begin_array(b);
+        for (guint i = 0; i < app.navigations->len; i++) {
+            json_builder_add_string_value(b, g_ptr_array_index(app.navigations, i));
+        }
+        json_builder_end_array(b);
+    }
+    json_builder_set_member_name(b, "fields");
+    json_builder_begin_object(b);
+    for (guint i = 0; i < app.items->len; i++) {
+        const Item *item = g_ptr_array_index(app.items, i);
+        if (item->kind != ITEM_FIELD && item->kind != ITEM_AREA) continue;
+        char *text = item_text(item);
+        json_builder_set_member_name(b, item->id);
+        json_builder_add_string_value(b, text);
+        g_free(text);
+    }
+    json_builder_end_object(b);
+    json_builder_set_member_name(b, "buttons");
+    json_builder_begin_object(b);
+    if (app.browser) {
+        json_builder_set_member_name(b, "back");
+        json_builder_add_int_value(b, app.back_clicks);
+        json_builder_set_member_name(b, "reload");
+        json_builder_add_int_value(b, app.reload_clicks);
+    }
+    for (guint i = 0; i < app.items->len; i++) {
+        const Item *item = g_ptr_array_index(app.items, i);
+        if (item->kind != ITEM_BUTTON) continue;
+        json_builder_set_member_name(b, item->id);
+        json_builder_add_int_value(b, item->clicks);
+    }
+    json_builder_end_object(b);
+    json_builder_end_object(b);
+
+    JsonGenerator *gen = json_generator_new();
+    JsonNode *root = json_builder_get_root(b);
+    json_generator_set_root(gen, root);
+    char *text = json_generator_to_data(gen, NULL);
+    json_node_unref(root);
+    g_object_unref(gen);
+    g_object_unref(b);
+    return text;
+}
+
+/* Reports the state after every change; before the window is mapped the
+ * changes are only the initial values, which "ready" reports. */
+static void report(void) {
+    if (!app.ready) return;
+    app.seq++;
+    char *json = state_json();
+    if (app.state_file) {
+        GError *error = NULL;
+        if (!g_file_set_contents(app.state_file, json, -1, &error)) {
+            fprintf(stderr, "tavo-test-emr: cannot write the state file: %s\n", error->message);
+            g_error_free(error);
+        }
+    }
+    printf("state %s\n", json);
+    fflush(stdout);
+    g_free(json);
+}
+
+static void on_changed(gpointer unused_object, gpointer unused_data) {
+    (void)unused_object;
+    (void)unused_data;
+    report();
+}
+
+static gboolean on_focus_in(GtkWidget *widget, GdkEvent *event, gpointer id) {
+    (void)widget;
+    (void)event;
+    app.focus = id;
+    report();
+    return FALSE;
+}
+
+static void on_clicked(GtkButton *button, gpointer data) {
+    (void)button;
+    Item *item = data;
+    item->clicks++;
+    report();
+}
+
+static void on_toolbar_clicked(GtkButton *button, gpointer counter) {
+    (void)button;
+    (*(int *)counter)++;
+    report();
+}
+
+static void on_address_activate(GtkEntry *entry, gpointer data) {
+    (void)data;
+    g_ptr_array_add(app.navigations, g_strdup(gtk_entry_get_text(entry)));
+    report();
+}
+
+static gboolean on_map(GtkWidget *widget, GdkEvent *event, gpointer data) {
+    (void)widget;
+    (void)event;
+    (void)data;
+    if (app.ready) return FALSE;
+    app.ready = TRUE;
+    app.seq++;
+    char *json = state_json();
+    if (app.state_file) g_file_set_contents(app.state_file, json, -1, NULL);
+    printf("ready %s\n", json);
+    fflush(stdout);
+    g_free(json);
+    return FALSE;
+}
+
+static gboolean on_signal(gpointer data) {
+    (void)data;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+static void set_accessible(GtkWidget *widget, const char *id, const char *name) {
+    AtkObject *acc = gtk_widget_get_accessible(widget);
+    atk_object_set_accessible_id(acc, id);
+    if (name) atk_object_set_name(acc, name);
+}
+
+static void track_focus(GtkWidget *widget, const char *id) {
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), (gpointer)id);
+}
+
+static GtkWidget *build_toolbar(void) {
+    GtkWidget *bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget *back = gtk_button_new_with_label("Back");
+    GtkWidget *reload = gtk_button_new_with_label("Reload");
+    app.address = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(app.address), app.url);
+    set_accessible(back, "back", "Back");
+    set_accessible(reload, "reload", "Reload");
+    set_accessible(app.address, "address-bar", "Address and search bar");
+    g_signal_connect(back, "clicked", G_CALLBACK(on_toolbar_clicked), &app.back_clicks);
+    g_signal_connect(reload, "clicked", G_CALLBACK(on_toolbar_clicked), &app.reload_clicks);
+    g_signal_connect(app.address, "changed", G_CALLBACK(on_changed), NULL);
+    g_signal_connect(app.address, "activate", G_CALLBACK(on_address_activate), NULL);
+    track_focus(app.address, "address-bar");
+    gtk_box_pack_start(GTK_BOX(bar), back, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), reload, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), app.address, TRUE, TRUE, 0);
+    return bar;
+}
+
+static GtkWidget *build_form(void) {
+    GtkWidget *grid = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 8);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 12);
+    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    int row = 0;
+    for (guint i = 0; i < app.items->len; i++) {
+        Item *item = g_ptr_array_index(app.items, i);
+        const char *initial = item->id ? g_hash_table_lookup(app.values, item->id) : NULL;
+        switch (item->kind) {
+        case ITEM_TEXT: {
+            GtkWidget *text = gtk_label_new(item->label);
+            gtk_label_set_xalign(GTK_LABEL(text), 0);
+            gtk_grid_attach(GTK_GRID(grid), text, 0, row++, 2, 1);
+            break;
+        }
+        case ITEM_FIELD: {
+            GtkWidget *label = gtk_label_new(item->label);
+            gtk_label_set_xalign(GTK_LABEL(label), 1);
+            item->widget = gtk_entry_new();
+            gtk_widget_set_hexpand(item->widget, TRUE);
+            if (initial) gtk_entry_set_text(GTK_ENTRY(item->widget), initial);
+            gtk_label_set_mnemonic_widget(GTK_LABEL(label), item->widget);
+            set_accessible(item->widget, item->id, item->label);
+            g_signal_connect(item->widget, "changed", G_CALLBACK(on_changed), NULL);
+            track_focus(item->widget, item->id);
+            gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+            gtk_grid_attach(GTK_GRID(grid), item->widget, 1, row++, 1, 1);
+            break;
+        }
+        case ITEM_AREA: {
+            GtkWidget *label = gtk_label_new(item->label);
+            gtk_label_set_xalign(GTK_LABEL(label), 1);
+            gtk_label_set_yalign(GTK_LABEL(label), 0);
+            item->widget = gtk_text_view_new();
+            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(item->widget), GTK_WRAP_WORD_CHAR);
+            item->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(item->widget));
+            if (initial) gtk_text_buffer_set_text(item->buffer, initial, -1);
+            gtk_label_set_mnemonic_widget(GTK_LABEL(label), item->widget);
+            set_accessible(item->widget, item->id, item->label);
+            g_signal_connect(item->buffer, "changed", G_CALLBACK(on_changed), NULL);
+            track_focus(item->widget, item->id);
+            GtkWidget *scroll = gtk_scrolled_window_new(NULL, NULL);
+            gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll), 80);
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+            gtk_widget_set_hexpand(scroll, TRUE);
+            gtk_widget_set_vexpand(scroll, TRUE);
+            gtk_container_add(GTK_CONTAINER(scroll), item->widget);
+            gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
+            gtk_grid_attach(GTK_GRID(grid), scroll, 1, row++, 1, 1);
+            break;
+        }
+        case ITEM_BUTTON:
+            item->widget = gtk_button_new_with_label(item->label);
+            set_accessible(item->widget, item->id, item->label);
+            g_signal_connect(item->widget, "clicked", G_CALLBACK(on_clicked), item);
+            gtk_box_pack_start(GTK_BOX(buttons), item->widget, FALSE, FALSE, 0);
+            break;
+        }
+    }
+    gtk_grid_attach(GTK_GRID(grid), buttons, 1, row, 1, 1);
+    return grid;
+}
+
+int main(int argc, char **argv) {
+    gtk_init(&argc, &argv);
+    parse_args(argc, argv);
+
+    app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(app.window), app.title);
+    gtk_window_set_default_size(GTK_WINDOW(app.window), app.width, app.height);
+    if (app.positioned) gtk_window_move(GTK_WINDOW(app.window), app.x, app.y);
+    set_accessible(app.window, "test-emr-window", NULL);
+
+    GtkWidget *outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    if (app.browser) {
+        GtkWidget *bar = build_toolbar();
+        gtk_container_set_border_width(GTK_CONTAINER(bar), 6);
+        gtk_box_pack_start(GTK_BOX(outer), bar, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(outer), build_form(), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(app.window), outer);
+
+    g_signal_connect(app.window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    g_signal_connect(app.window, "map-event", G_CALLBACK(on_map), NULL);
+    g_unix_signal_add(SIGTERM, on_signal, NULL);
+    g_unix_signal_add(SIGINT, on_signal, NULL);
+
+    gtk_widget_show_all(app.window);
+    gtk_main();
+    return 0;
+}
