@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <limits>
 
 #include "platform/x11/atspi_service.h"
@@ -287,28 +286,30 @@ std::optional<std::vector<AtspiAccessible*>> collection_search(AtspiAccessible* 
     return out;
 }
 
-// A breadth-first walk below `root`, for applications without their own search; `keep` says
+// A walk below `root` in tree order, for applications without their own search; `keep` says
 // which elements to take, `descend` into which to look further.
 template <class Keep, class Descend>
 std::vector<AtspiAccessible*> walk(AtspiAccessible* root, std::size_t wanted, Keep keep, Descend descend) {
     std::vector<AtspiAccessible*> found;
-    std::deque<AtspiAccessible*> queue;
-    for (AtspiAccessible* child : children_of(root)) queue.push_back(child);
+    std::vector<AtspiAccessible*> stack;  // the next element to visit is at the back
+    auto push_children = [&](AtspiAccessible* parent) {
+        std::vector<AtspiAccessible*> children = children_of(parent);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    };
+    push_children(root);
     std::size_t visited = 0;
-    while (!queue.empty() && visited < walk_limit && (wanted == 0 || found.size() < wanted)) {
-        AtspiAccessible* at = queue.front();
-        queue.pop_front();
+    while (!stack.empty() && visited < walk_limit && (wanted == 0 || found.size() < wanted)) {
+        AtspiAccessible* at = stack.back();
+        stack.pop_back();
         ++visited;
-        if (descend(at)) {
-            for (AtspiAccessible* child : children_of(at)) queue.push_back(child);
-        }
+        if (descend(at)) push_children(at);
         if (keep(at)) {
             found.push_back(at);
         } else {
             g_object_unref(at);
         }
     }
-    for (AtspiAccessible* left : queue) g_object_unref(left);
+    for (AtspiAccessible* left : stack) g_object_unref(left);
     return found;
 }
 
