@@ -1,14 +1,8 @@
-// Page engine entry. The engine's frame (start, environment choice, service
-// client and the page hooks) is installed here; until then it only marks
-// itself as loaded so a second evaluation is harmless.
-declare global {
-  interface Window {
-    __tavoEngineLoaded?: boolean;
-  }
-}
+// Page engine entry: evaluated by the desktop in the main window each time a
+// page of the web application has loaded there.
+import { buildHosts } from "./frame/build-values";
+import type { EnginePage } from "./frame/page";
+import { startEngineQuietly } from "./frame/start";
+import { engineParts } from "./parts";
 
-if (typeof window !== "undefined" && !window.__tavoEngineLoaded) {
-  window.__tavoEngineLoaded = true;
-}
-
-export {};
+startEngineQuietly(window as unknown as EnginePage, buildHosts, engineParts);

@@ -1,0 +1,10 @@
+// The engine's parts that answer the hooks. Send to EMR, EMR Assist and
+// dictation register theirs here; a part not yet in the engine is null, and
+// its hook answers every request with a failure.
+import type { EngineParts } from "./frame/start";
+
+export const engineParts: EngineParts = {
+  emr: null,
+  assist: null,
+  ptt: null,
+};
