@@ -9,6 +9,8 @@
 #include "platform/accessibility_tree.h"
 #include "platform/clipboard.h"
 #include "platform/input.h"
+#include "platform/key_watch.h"
+#include "platform/process_list.h"
 #include "platform/windows.h"
 
 namespace platform {
@@ -30,6 +32,8 @@ public:
     virtual AccessibilityTree& accessibility_tree() = 0;
     virtual Clipboard& clipboard() = 0;
     virtual Input& input() = 0;
+    virtual KeyWatch& key_watch() = 0;
+    virtual ProcessList& process_list() = 0;
 };
 
 }  // namespace platform

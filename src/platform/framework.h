@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/global_shortcuts.h"
 #include "platform/state_registry.h"
 
 namespace platform {
@@ -71,6 +72,10 @@ public:
     // Windows, keyed by label; main thread only.
     virtual std::expected<void, std::string> create_window(const WindowSpec& spec) = 0;
     virtual bool window_exists(const std::string& label) const = 0;
+    // Whether the window is shown; an unknown label is an error. Main thread only.
+    virtual std::expected<bool, std::string> window_visible(const std::string& label) const = 0;
+    // Hides the window, which stays created; an unknown label is an error. Main thread only.
+    virtual std::expected<void, std::string> hide_window(const std::string& label) = 0;
 
     // Application folders (not created here).
     virtual std::expected<std::filesystem::path, std::string> config_dir() const = 0;
@@ -99,6 +104,9 @@ public:
     // Sends `event` to the listeners of the page in window `label`, with a JSON text as its
     // payload; dropped when the window, a listener or valid JSON is missing. Any thread.
     virtual void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) = 0;
+
+    // System-wide hotkeys, delivered on the main thread.
+    virtual GlobalShortcuts& global_shortcuts() = 0;
 };
 
 // Runs `work` on the main thread and waits up to `deadline` for it. On the main thread it

@@ -11,6 +11,7 @@
 #include "dictation/visit_state.h"
 #include "emr/emr_state.h"
 #include "platform/threads.h"
+#include "settings/global_shortcut.h"
 #include "settings/hotkeys.h"
 #include "settings/settings_load.h"
 #include "shell/app_state.h"
@@ -75,13 +76,12 @@ std::expected<void, std::string> setup_app(const App& app, const std::vector<std
     // 12-14.
     Settings settings = state<AppState>(app).settings.get();
     if (auto tray = build_tray_icon(app, settings); !tray) return std::unexpected(tray.error());
-    if (auto hotkeys = register_hotkeys(app, settings)) {
-        if (hotkeys->registered) {
-            diag_log(fmt::format("hotkeys registered ({} taken by another app)", hotkeys->registered->taken));
-        } else {
-            diag_log(fmt::format("hotkeys: {}", hotkeys->error));
-            set_status(app, "Hotkey unavailable, see Settings", false);
-        }
+    install_global_shortcut_handler(app);
+    if (auto hotkeys = register_hotkeys(app, settings.hotkeys, settings.emr)) {
+        diag_log(fmt::format("hotkeys registered ({} taken by another app)", taken_count(*hotkeys)));
+    } else {
+        diag_log(fmt::format("hotkeys: {}", hotkeys.error()));
+        set_status(app, "Hotkey unavailable, see Settings", false);
     }
     diag_log(fmt::format("startup: tray and hotkeys ready (+{} ms)", elapsed_ms()));
 

@@ -2,7 +2,9 @@
 // A scripted desktop that records what it was asked.
 #include "fakes/fake_accessibility_tree.h"
 #include "fakes/fake_clipboard.h"
+#include "fakes/fake_hotkeys.h"
 #include "fakes/fake_input.h"
+#include "fakes/fake_process_list.h"
 #include "fakes/fake_windows.h"
 #include "platform/desktop.h"
 
@@ -26,12 +28,16 @@ public:
     platform::AccessibilityTree& accessibility_tree() override { return tree; }
     platform::Clipboard& clipboard() override { return clip; }
     platform::Input& input() override { return keys; }
+    platform::KeyWatch& key_watch() override { return watch; }
+    platform::ProcessList& process_list() override { return process_ids; }
     FakeAccessibility a11y;
     FakeWindows wins;
     FakeProcesses procs;
     FakeAccessibilityTree tree;
     FakeClipboard clip;
     FakeInput keys;
+    FakeKeyWatch watch;
+    FakeProcessList process_ids;
 };
 
 }  // namespace fakes

@@ -58,6 +58,21 @@ bool FakeFramework::window_exists(const std::string& label) const {
     return windows_.contains(label);
 }
 
+std::expected<bool, std::string> FakeFramework::window_visible(const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (fail_visibility || it == windows_.end()) return std::unexpected("no window `" + label + "`");
+    return it->second.visible;
+}
+
+std::expected<void, std::string> FakeFramework::hide_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return std::unexpected("no window `" + label + "`");
+    it->second.visible = false;
+    return {};
+}
+
 std::map<std::string, platform::WindowSpec> FakeFramework::windows() const {
     std::lock_guard lock(mutex_);
     return windows_;

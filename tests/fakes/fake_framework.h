@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fake_hotkeys.h"
 #include "platform/framework.h"
 
 namespace fakes {
@@ -26,6 +27,10 @@ public:
 
     std::expected<void, std::string> create_window(const platform::WindowSpec& spec) override;
     bool window_exists(const std::string& label) const override;
+    // From the recorded spec's `visible`; hide_window clears it. `fail_visibility` makes the question fail.
+    std::expected<bool, std::string> window_visible(const std::string& label) const override;
+    std::expected<void, std::string> hide_window(const std::string& label) override;
+    bool fail_visibility = false;
 
     std::expected<std::filesystem::path, std::string> config_dir() const override;
     std::expected<std::filesystem::path, std::string> log_dir() const override;
@@ -56,6 +61,9 @@ public:
     void set_command_handler(platform::CommandHandler handler) override;
     void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
     platform::CommandReply play_call(const platform::CommandCall& call);
+
+    platform::GlobalShortcuts& global_shortcuts() override { return shortcuts; }
+    FakeGlobalShortcuts shortcuts;
 
     // Runs the queued work on the calling thread (the test's main thread); returns how much ran.
     std::size_t run_posted();

@@ -27,6 +27,8 @@ public:
 
     std::expected<void, std::string> create_window(const WindowSpec& spec) override;
     bool window_exists(const std::string& label) const override;
+    std::expected<bool, std::string> window_visible(const std::string& label) const override;  // qt_window_visibility.cpp
+    std::expected<void, std::string> hide_window(const std::string& label) override;            // qt_window_visibility.cpp
 
     std::expected<std::filesystem::path, std::string> config_dir() const override;
     std::expected<std::filesystem::path, std::string> log_dir() const override;
@@ -43,6 +45,7 @@ public:
                  const std::string& payload_json) override;  // qt_page_host.cpp
     // Hands an event to the listeners of every window's page; any thread.
     void emit_to_every_page(const std::string& event, const std::string& payload_json);  // qt_page_host.cpp
+    GlobalShortcuts& global_shortcuts() override;  // qt_hotkeys.cpp
 
 private:
     PageHost& page_host();  // qt_page_host.cpp

@@ -30,6 +30,8 @@ public:
     AccessibilityTree& accessibility_tree() override { return tree_; }
     Clipboard& clipboard() override { return clipboard_ ? *clipboard_ : detached_clipboard_; }
     Input& input() override { return input_; }
+    KeyWatch& key_watch() override;        // x11_key_watch.cpp
+    ProcessList& process_list() override;  // proc_process_list.cpp
 
 private:
     AtspiAccessibility accessibility_;
