@@ -1,13 +1,20 @@
-# The local pages and the page engine bundle, compiled into the program: every file of ui/
-# and of generated/ui in the build folder (pages written at configure time from build
-# values), each brotli-compressed with the script hash sources beside them, plus the engine
-# bundle as plain text. A file added to either folder joins the table at the next build.
+# The local pages and the page engine bundle, compiled into the program: every page file
+# (.html .js .css .svg .png) of ui/ and of generated/ui in the build folder (pages written at
+# configure time from build values), each brotli-compressed with the script hash sources
+# beside them, plus the engine bundle as plain text. A file added to either folder joins the
+# table at the next build.
 set(TAVO_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 set(TAVO_GENERATED_UI_DIR ${CMAKE_BINARY_DIR}/generated/ui)
 set(TAVO_EMBEDDED_PAGES_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_pages.cpp)
 
-file(GLOB TAVO_UI_FILES CONFIGURE_DEPENDS ${TAVO_UI_DIR}/*)
-file(GLOB TAVO_GENERATED_UI_FILES CONFIGURE_DEPENDS ${TAVO_GENERATED_UI_DIR}/*)
+set(TAVO_UI_FILES)
+set(TAVO_GENERATED_UI_FILES)
+foreach(kind html js css svg png)
+    file(GLOB _found CONFIGURE_DEPENDS ${TAVO_UI_DIR}/*.${kind})
+    list(APPEND TAVO_UI_FILES ${_found})
+    file(GLOB _found CONFIGURE_DEPENDS ${TAVO_GENERATED_UI_DIR}/*.${kind})
+    list(APPEND TAVO_GENERATED_UI_FILES ${_found})
+endforeach()
 
 add_custom_command(OUTPUT ${TAVO_EMBEDDED_PAGES_SOURCE}
     COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/embed_pages.mjs

@@ -1,6 +1,7 @@
 // Writes the C++ source that carries the local pages and the page engine inside the program:
-//   - every file of each --pages folder (flat; dot files skipped), brotli-compressed, keyed
-//     "/" + file name, with its plain size;
+//   - every page file (".html", ".js", ".css", ".svg", ".png") of each --pages folder (flat;
+//     dot files and sub-folders skipped), brotli-compressed, keyed "/" + file name, with its
+//     plain size;
 //   - a script hash source for every ".js" file (SHA-256 of the text with CR LF turned into
 //     LF, standard Base64) and an empty further-hash list for every ".html" page;
 //   - the page engine bundle (--engine) as plain text;
@@ -31,13 +32,15 @@ function parseArgs(argv) {
   return args;
 }
 
+const pageKinds = /\.(html|js|css|svg|png)$/;
+
 // Every embedded file, by key; a name found in two folders is a mistake of the build.
 function collect(folders) {
   const files = new Map();
   for (const folder of folders) {
     if (!existsSync(folder)) continue;
     for (const name of readdirSync(folder).sort()) {
-      if (name.startsWith(".")) continue;
+      if (name.startsWith(".") || !pageKinds.test(name)) continue;
       const path = join(folder, name);
       if (!statSync(path).isFile()) continue;
       if (!/^[A-Za-z0-9._-]+$/.test(name)) fail(`${path}: page file names are plain (letters, digits, ". _ -")`);

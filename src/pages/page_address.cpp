@@ -43,9 +43,14 @@ std::string escape_after_authority(std::string_view text) {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#@!$&'()*+,;=%";
     std::string out(text.substr(0, start));
     bool in_fragment = false;
-    for (char c : text.substr(start)) {
-        // A second "#" (legal inside a browser's fragment) is not legal for the parser.
-        bool keep = allowed.find(c) != std::string_view::npos && !(c == '#' && in_fragment);
+    std::string_view rest = text.substr(start);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        char c = rest[i];
+        // A second "#" (legal inside a browser's fragment) and a "%" that starts no escape
+        // are not legal for the parser.
+        bool stray_percent = c == '%' && !(i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+                                           std::isxdigit(static_cast<unsigned char>(rest[i + 2])));
+        bool keep = allowed.find(c) != std::string_view::npos && !(c == '#' && in_fragment) && !stray_percent;
         if (c == '#') in_fragment = true;
         if (keep) {
             out += c;

@@ -205,14 +205,21 @@ TEST(PageTable, ScriptHashIsOfTheLfText) {
     EXPECT_NE(script_hash_source("a\rb\r"), lf_hash);
 }
 
-// The build step's table: every file of ui/ is there and decompresses to its source bytes.
+bool page_kind(const fs::path& name) {
+    auto kind = name.extension();
+    return kind == ".html" || kind == ".js" || kind == ".css" || kind == ".svg" || kind == ".png";
+}
+
+// The build step's table: every page file of ui/ is there and decompresses to its source
+// bytes; pages configured from ui/templates are there too; the page tests' package files
+// beside them are not.
 TEST(EmbeddedPages, EveryUiFileRoundTrips) {
     auto pages = embedded::embedded_pages();
-    std::set<std::string> on_disk;
+    std::set<std::string> expected;
     for (const auto& entry : fs::directory_iterator(source_root / "ui")) {
         auto name = entry.path().filename().string();
-        if (name.starts_with(".") || !entry.is_regular_file()) continue;
-        on_disk.insert("/" + name);
+        if (name.starts_with(".") || !page_kind(name) || !entry.is_regular_file()) continue;
+        expected.insert("/" + name);
         SCOPED_TRACE(name);
         const PageFile* file = find_page_file(pages, "/" + name);
         ASSERT_NE(file, nullptr);
@@ -220,9 +227,20 @@ TEST(EmbeddedPages, EveryUiFileRoundTrips) {
         ASSERT_TRUE(plain.has_value()) << plain.error();
         EXPECT_EQ(*plain, read_file(entry.path()));
     }
+    if (fs::exists(source_root / "ui" / "templates")) {
+        for (const auto& entry : fs::directory_iterator(source_root / "ui" / "templates")) {
+            fs::path configured = entry.path().stem();  // "status.js.in" → "status.js"
+            if (entry.path().extension() != ".in" || !page_kind(configured)) continue;
+            expected.insert("/" + configured.string());
+            const PageFile* file = find_page_file(pages, "/" + configured.string());
+            ASSERT_NE(file, nullptr) << configured;
+            EXPECT_TRUE(decompress_page_file(*file).has_value()) << configured;
+        }
+    }
     std::set<std::string> in_table;
     for (const auto& file : pages.files) in_table.insert(std::string(file.key));
-    EXPECT_EQ(in_table, on_disk);
+    EXPECT_EQ(in_table, expected);
+    EXPECT_EQ(find_page_file(pages, "/package.json"), nullptr);
     EXPECT_TRUE(std::is_sorted(pages.files.begin(), pages.files.end(),
                                [](const PageFile& a, const PageFile& b) { return a.key < b.key; }));
 }
