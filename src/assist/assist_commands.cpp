@@ -1,9 +1,14 @@
 #include "assist/assist_commands.h"
 
+#include "assist/assist_requests.h"
+
 namespace tavo {
 
-// EMR Assist files no engine request and runs no flow yet: answers and actions are dropped.
-void handle_assist_event(const App&, std::string_view, const nlohmann::json&) {}
+void handle_assist_event(const App& app, std::string_view label, const nlohmann::json& event) {
+    deliver_engine_answer(assist_engine_channel(app), label, event);
+}
+
+// EMR Assist runs no flow yet: actions are dropped.
 void handle_assist_action(const App&, std::string_view, const std::string&, const std::optional<std::string>&) {}
 
 }  // namespace tavo

@@ -1,8 +1,11 @@
 #include "emr/engine_answers.h"
 
+#include "emr/engine_requests.h"
+
 namespace tavo {
 
-// Send to EMR files no engine request yet, so there is nobody to hand an answer to.
-void emr_event_command(const App&, std::string_view, const nlohmann::json&) {}
+void emr_event_command(const App& app, std::string_view label, const nlohmann::json& event) {
+    deliver_engine_answer(emr_engine_channel(app), label, event);
+}
 
 }  // namespace tavo

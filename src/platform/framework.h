@@ -76,6 +76,12 @@ public:
     virtual std::expected<bool, std::string> window_visible(const std::string& label) const = 0;
     // Hides the window, which stays created; an unknown label is an error. Main thread only.
     virtual std::expected<void, std::string> hide_window(const std::string& label) = 0;
+    // Hands `script` to the page of window `label` for evaluation in the page's own world;
+    // the script's result is not awaited. Any thread: from another one the hand-over is
+    // posted to the main thread and waited for (a few seconds at most). The error names a
+    // missing window or page, or a main thread that did not take the script.
+    virtual std::expected<void, std::string> eval_in_window(const std::string& label,
+                                                            const std::string& script) = 0;
 
     // Application folders (not created here).
     virtual std::expected<std::filesystem::path, std::string> config_dir() const = 0;

@@ -31,6 +31,18 @@ public:
     std::expected<bool, std::string> window_visible(const std::string& label) const override;
     std::expected<void, std::string> hide_window(const std::string& label) override;
     bool fail_visibility = false;
+    // Every script handed to a page, in order, with whether it came on the main thread; an
+    // unknown label or `eval_error` fails the hand-over. `on_eval` sees each script handed
+    // over, outside the fake's lock (a test answers from it as the page would).
+    struct Eval {
+        std::string window;
+        std::string script;
+        bool on_main = false;
+    };
+    std::expected<void, std::string> eval_in_window(const std::string& label, const std::string& script) override;
+    std::vector<Eval> evals() const;
+    std::optional<std::string> eval_error;
+    std::function<void(const Eval&)> on_eval;
 
     std::expected<std::filesystem::path, std::string> config_dir() const override;
     std::expected<std::filesystem::path, std::string> log_dir() const override;
@@ -85,6 +97,7 @@ private:
     std::map<std::string, std::string> tray_tooltips_;
     std::vector<std::string> opened_;
     platform::CommandHandler command_handler_;
+    std::vector<Eval> evals_;
 };
 
 }  // namespace fakes

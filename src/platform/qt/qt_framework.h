@@ -29,6 +29,8 @@ public:
     bool window_exists(const std::string& label) const override;
     std::expected<bool, std::string> window_visible(const std::string& label) const override;  // qt_window_visibility.cpp
     std::expected<void, std::string> hide_window(const std::string& label) override;            // qt_window_visibility.cpp
+    std::expected<void, std::string> eval_in_window(const std::string& label,
+                                                    const std::string& script) override;  // qt_window_script.cpp
 
     std::expected<std::filesystem::path, std::string> config_dir() const override;
     std::expected<std::filesystem::path, std::string> log_dir() const override;
