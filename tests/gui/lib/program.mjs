@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { artefactPath, requiredBinary, screenshot, sessionEnv } from './session.mjs';
+import { endProcessGroup, processEnd } from './process-end.mjs';
 import { DEFAULT_TIMEOUT_MS, matchText, waitFor } from './wait.mjs';
 
 const STDERR_PREFIX = '[tavo-desktop] ';
@@ -34,6 +35,8 @@ export class TavoProgram {
     this.child = spawn(this.binary, args, {
       env: { ...process.env, ...env },
       stdio: ['ignore', out, 'pipe'],
+      // Its own process group, so stop() also ends what it started.
+      detached: true,
     });
     fs.closeSync(out);
     this.pid = this.child.pid;
@@ -45,19 +48,12 @@ export class TavoProgram {
       partial = lines.pop();
       this.stderrLines.push(...lines);
     });
-    this.exited = new Promise((resolve) => {
-      this.child.on('error', (err) => {
-        this.exit = { code: null, signal: null, error: err.message };
-        running.delete(this);
-        resolve(this.exit);
-      });
-      this.child.on('close', (code, signal) => {
-        if (partial) this.stderrLines.push(partial);
-        partial = '';
-        this.exit ??= { code, signal };
-        running.delete(this);
-        resolve(this.exit);
-      });
+    this.exited = processEnd(this.child).then((result) => {
+      if (partial) this.stderrLines.push(partial);
+      partial = '';
+      this.exit = result;
+      running.delete(this);
+      return result;
     });
     running.add(this);
   }
@@ -144,16 +140,10 @@ export class TavoProgram {
     return this.exit;
   }
 
-  // Ends the program whatever state it is in; for after() hooks.
+  // Ends the program and its process group whatever state it is in; for after() hooks.
   async stop() {
-    if (!this.isRunning()) return this.exit;
-    this.child.kill('SIGTERM');
-    const ended = await Promise.race([this.exited, new Promise((r) => setTimeout(r, 10000, null))]);
-    if (!ended) {
-      this.child.kill('SIGKILL');
-      await this.exited;
-    }
-    return this.exit;
+    if (this.exit) return this.exit;
+    return endProcessGroup(this.child, this.exited, 10000);
   }
 }
 

@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { artefactPath, requiredBinary, screenshot, sessionEnv } from './session.mjs';
+import { endProcessGroup, processEnd } from './process-end.mjs';
 import { DEFAULT_TIMEOUT_MS, waitFor } from './wait.mjs';
 
 const running = new Set();
@@ -35,6 +36,7 @@ export class TestEmr {
     this.child = spawn(this.binary, [...args, '--state-file', this.stateFile], {
       env: { ...process.env, ...env },
       stdio: ['ignore', 'pipe', out],
+      detached: true,
     });
     fs.closeSync(out);
     this.pid = this.child.pid;
@@ -47,17 +49,10 @@ export class TestEmr {
         if (line.startsWith('ready ')) this.ready = JSON.parse(line.slice(6));
       }
     });
-    this.exited = new Promise((resolve) => {
-      this.child.on('error', (err) => {
-        this.exit = { code: null, signal: null, error: err.message };
-        running.delete(this);
-        resolve(this.exit);
-      });
-      this.child.on('close', (code, signal) => {
-        this.exit ??= { code, signal };
-        running.delete(this);
-        resolve(this.exit);
-      });
+    this.exited = processEnd(this.child).then((result) => {
+      this.exit = result;
+      running.delete(this);
+      return result;
     });
     running.add(this);
   }
@@ -100,13 +95,7 @@ export class TestEmr {
 
   async stop() {
     if (this.exit) return this.exit;
-    this.child.kill('SIGTERM');
-    const ended = await Promise.race([this.exited, new Promise((r) => setTimeout(r, 5000, null))]);
-    if (!ended) {
-      this.child.kill('SIGKILL');
-      await this.exited;
-    }
-    return this.exit;
+    return endProcessGroup(this.child, this.exited, 5000);
   }
 }
 
