@@ -4,9 +4,9 @@
  *   tavo-atspi-dump --pid PID [--max-depth N]
  *
  * Output: one JSON array of nodes in document order, each
- *   {"depth", "role", "name", "id", "states": [...], "text"?}
- * where "id" is the accessible id and "text" the contents of a node with the
- * Text interface. Exit status 1 with a message when no application of that
+ *   {"depth", "role", "name", "id", "states": [...], "text"?, "extents"?}
+ * where "id" is the accessible id, "text" the contents of a node with the
+ * Text interface and "extents" [x, y, width, height] on the screen. Exit status 1 with a message when no application of that
  * process is on the accessibility bus (yet). */
 #include <atspi/atspi.h>
 #include <json-glib/json-glib.h>
@@ -57,6 +57,22 @@ static void dump(JsonBuilder *b, AtspiAccessible *acc, int depth) {
         add_string(b, "text", count >= 0 ? atspi_text_get_text(text, 0, count, &error) : NULL);
         g_clear_error(&error);
         g_object_unref(text);
+    }
+    AtspiComponent *component = atspi_accessible_get_component_iface(acc);
+    if (component) {
+        AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+        g_clear_error(&error);
+        if (rect) {
+            json_builder_set_member_name(b, "extents");
+            json_builder_begin_array(b);
+            json_builder_add_int_value(b, rect->x);
+            json_builder_add_int_value(b, rect->y);
+            json_builder_add_int_value(b, rect->width);
+            json_builder_add_int_value(b, rect->height);
+            json_builder_end_array(b);
+            g_free(rect);
+        }
+        g_object_unref(component);
     }
     json_builder_end_object(b);
     if (depth >= max_depth) return;
