@@ -8,6 +8,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 
@@ -155,6 +156,9 @@ PageHost::PageHost(const tavo::AppContext& context)
         profile_->setPersistentStoragePath(storage);
     if (auto cache = profile_folder(XdgKind::Cache, identifier, "web-cache"); !cache.isEmpty())
         profile_->setCachePath(cache);
+    // Local pages are local content, which by default reaches no remote address at all; the
+    // status page must probe the web app. Where they may connect is the page policy's to say.
+    profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(std::string(tavo::local_page_scheme)),
                                       new PageSchemeHandler(context, profile_));
 
