@@ -2,6 +2,7 @@
 
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_framework.h"
+#include "platform/delays.h"
 #include "shell/app_state.h"
 #include "shell/diag_log.h"
 #include "shell/single_instance.h"
@@ -9,8 +10,11 @@
 namespace {
 
 std::vector<std::string> route(std::vector<std::string> arguments) {
-    fakes::FakeFramework fw;
-    fakes::FakeDesktop desk;
+    // The main window's builder waits for the test's clock, so it never outlives `fw`.
+    platform::use_manual_delay_clock();
+    // Workers started by the actions may outlive this call: the fakes are never freed.
+    auto& fw = *new fakes::FakeFramework;
+    auto& desk = *new fakes::FakeDesktop;
     tavo::App app{&fw, &desk};
     fw.states().manage(std::make_unique<tavo::AppState>("settings.json", tavo::Settings{}));
     std::vector<std::string> lines;

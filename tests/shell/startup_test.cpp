@@ -16,6 +16,7 @@
 #include "emr/emr_state.h"
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_framework.h"
+#include "platform/delays.h"
 #include "shell/app_state.h"
 #include "shell/diag_log.h"
 #include "shell/process_values.h"
@@ -48,13 +49,16 @@ std::filesystem::path temp_root() {
 
 struct StartupFixture : ::testing::Test {
     std::filesystem::path root = temp_root();
-    fakes::FakeFramework fw{root};
-    fakes::FakeDesktop desk;
+    // Set-up starts threads that live on after the test body: the fakes are never freed.
+    fakes::FakeFramework& fw = *new fakes::FakeFramework(root);
+    fakes::FakeDesktop& desk = *new fakes::FakeDesktop;
     tavo::App app{&fw, &desk};
     std::vector<std::string> lines;
     std::mutex lines_mutex;
 
     void SetUp() override {
+        // The main window's builder waits for the test's clock, so it never outlives `fw`.
+        platform::use_manual_delay_clock();
         tavo::record_start_instant();
         tavo::set_diag_log_observer([this](std::string_view line) {
             std::lock_guard lock(lines_mutex);
@@ -62,6 +66,7 @@ struct StartupFixture : ::testing::Test {
         });
     }
     void TearDown() override {
+        platform::stop_delays();
         tavo::set_diag_log_observer({});
         std::filesystem::remove_all(root);
     }
