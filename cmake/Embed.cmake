@@ -7,6 +7,15 @@ set(TAVO_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 set(TAVO_GENERATED_UI_DIR ${CMAKE_BINARY_DIR}/generated/ui)
 set(TAVO_EMBEDDED_PAGES_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_pages.cpp)
 
+# Scripts that carry build values (the service domain, the web-app origins): each
+# ui/templates/NAME.in becomes generated/ui/NAME with its @TAVO_...@ values filled in, so the
+# values are part of the text that is hashed and never come from a page's address.
+file(GLOB TAVO_UI_TEMPLATES CONFIGURE_DEPENDS ${TAVO_UI_DIR}/templates/*.in)
+foreach(template ${TAVO_UI_TEMPLATES})
+    get_filename_component(template_name ${template} NAME_WLE)
+    configure_file(${template} ${TAVO_GENERATED_UI_DIR}/${template_name} @ONLY)
+endforeach()
+
 set(TAVO_UI_FILES)
 set(TAVO_GENERATED_UI_FILES)
 foreach(kind html js css svg png)

@@ -41,6 +41,8 @@ function collect(folders) {
     if (!existsSync(folder)) continue;
     for (const name of readdirSync(folder).sort()) {
       if (name.startsWith(".") || !pageKinds.test(name)) continue;
+      // The page tests' package files live beside the pages but are not pages.
+      if (name === "package.json" || name === "package-lock.json") continue;
       const path = join(folder, name);
       if (!statSync(path).isFile()) continue;
       if (!/^[A-Za-z0-9._-]+$/.test(name)) fail(`${path}: page file names are plain (letters, digits, ". _ -")`);

@@ -11,6 +11,7 @@
 
 #include "platform/global_shortcuts.h"
 #include "platform/state_registry.h"
+#include "platform/window_ops.h"
 
 namespace platform {
 
@@ -113,6 +114,9 @@ public:
 
     // System-wide hotkeys, delivered on the main thread.
     virtual GlobalShortcuts& global_shortcuts() = 0;
+
+    // Window operations and the web view of a window that shows remote pages; main thread only.
+    virtual WindowOps& window_ops() = 0;
 };
 
 // Runs `work` on the main thread and waits up to `deadline` for it. On the main thread it

@@ -162,3 +162,12 @@ platform::CommandReply FakeFramework::play_call(const platform::CommandCall& cal
 }
 
 }  // namespace fakes
+
+namespace fakes {
+
+bool FakeFramework::remove_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    return windows_.erase(label) > 0;
+}
+
+}  // namespace fakes

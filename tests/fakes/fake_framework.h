@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/fake_hotkeys.h"
+#include "fakes/fake_window_ops.h"
 #include "platform/framework.h"
 
 namespace fakes {
@@ -76,6 +77,11 @@ public:
 
     platform::GlobalShortcuts& global_shortcuts() override { return shortcuts; }
     FakeGlobalShortcuts shortcuts;
+
+    platform::WindowOps& window_ops() override { return ops; }
+    FakeWindowOps ops{*this};
+    // Forgets a window (what destroying it leaves); false when there was none.
+    bool remove_window(const std::string& label);
 
     // Runs the queued work on the calling thread (the test's main thread); returns how much ran.
     std::size_t run_posted();

@@ -12,6 +12,7 @@
 namespace platform::qt {
 
 class PageHost;
+class QtWindowOps;
 
 class QtFramework final : public QObject, public Framework {
     Q_OBJECT
@@ -48,6 +49,7 @@ public:
     // Hands an event to the listeners of every window's page; any thread.
     void emit_to_every_page(const std::string& event, const std::string& payload_json);  // qt_page_host.cpp
     GlobalShortcuts& global_shortcuts() override;  // qt_hotkeys.cpp
+    WindowOps& window_ops() override;              // qt_window_ops.cpp
 
 private:
     PageHost& page_host();  // qt_page_host.cpp
@@ -59,6 +61,8 @@ private:
     std::map<std::string, QPointer<QWebEngineView>> windows_;
     std::unique_ptr<QSocketNotifier> signal_notifier_;
     PageHost* page_host_ = nullptr;  // made on first use; lives until the process ends
+    friend class QtWindowOps;
+    QtWindowOps* window_ops_ = nullptr;  // made on first use; lives until the process ends
 };
 
 }  // namespace platform::qt
