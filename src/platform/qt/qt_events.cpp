@@ -1,21 +1,12 @@
 // Events from native code to the pages of every window.
-#include <QString>
-#include <QWebEnginePage>
-
-#include "platform/event_script.h"
 #include "platform/qt/qt_framework.h"
 
 namespace platform::qt {
 
+// Through each page's command channel, like the window-bound events, so pages hear both
+// kinds with the same `listen`.
 void QtFramework::emit_to_all(const std::string& event, const std::string& payload_json) {
-    auto script = page_event_script(event, payload_json);
-    if (!script) return;
-    // Always queued, so events reach the pages in the order they were sent.
-    post([this, text = QString::fromStdString(*script)] {
-        for (auto& [label, view] : windows_) {
-            if (view) view->page()->runJavaScript(text);
-        }
-    });
+    emit_to_every_page(event, payload_json);
 }
 
 }  // namespace platform::qt
