@@ -93,7 +93,7 @@ function inWebView(runner) {
     const frame = document.createElement("iframe");
     document.body.appendChild(frame);
     const t0 = performance.now();
-    frame.contentWindow.eval(texts[name] + "\n//" + (loads++));
+    frame.contentWindow.eval(texts[name] + "\\n//" + (loads++));
     times[name].push(performance.now() - t0);
     frame.remove();
     setTimeout(resolve, 0);
