@@ -283,7 +283,7 @@ TEST(EmbeddedPages, SharedFilesKeepTheirLineEnds) {
 TEST(EmbeddedPages, PlainCopiesBesideTheTable) {
     auto tray = embedded::tray_picture_png();
     EXPECT_EQ(std::string(tray.begin(), tray.end()), read_file(source_root / "ui" / "tray-win.png"));
-    EXPECT_EQ(embedded::engine_bundle_text(), read_file(source_root / "engine" / "dist" / "engine.js"));
+    EXPECT_EQ(embedded::engine_bundle_text(), read_file(TAVO_ENGINE_BUNDLE_PATH));
 }
 
 }  // namespace
