@@ -11,6 +11,7 @@
 
 #include "platform/global_shortcuts.h"
 #include "platform/state_registry.h"
+#include "platform/tray.h"
 #include "platform/window_ops.h"
 
 namespace platform {
@@ -117,6 +118,9 @@ public:
 
     // Window operations and the web view of a window that shows remote pages; main thread only.
     virtual WindowOps& window_ops() = 0;
+
+    // The notification-area icon and its menu; main thread only.
+    virtual SystemTray& tray() = 0;
 };
 
 // Runs `work` on the main thread and waits up to `deadline` for it. On the main thread it

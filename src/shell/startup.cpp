@@ -75,7 +75,7 @@ std::expected<void, std::string> setup_app(const App& app, const std::vector<std
 
     // 12-14.
     Settings settings = state<AppState>(app).settings.get();
-    if (auto tray = build_tray_icon(app, settings); !tray) return std::unexpected(tray.error());
+    if (auto tray = build_tray_icon(app); !tray) return std::unexpected(tray.error());
     install_global_shortcut_handler(app);
     if (auto hotkeys = register_hotkeys(app, settings.hotkeys, settings.emr)) {
         diag_log(fmt::format("hotkeys registered ({} taken by another app)", taken_count(*hotkeys)));

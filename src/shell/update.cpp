@@ -13,4 +13,7 @@ std::optional<UpdateEndpoint> update_endpoint() {
 // The update loop is not built yet: say so rather than pretend to check.
 void run_update_loop(const App&, UpdateEndpoint) { diag_log("update: self-update is not available in this version"); }
 
+// Seam: nothing is ever downloaded yet, so there is nothing to install.
+void update_restart(const App&) {}
+
 }  // namespace tavo

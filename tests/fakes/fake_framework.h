@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/fake_hotkeys.h"
+#include "fakes/fake_tray.h"
 #include "fakes/fake_window_ops.h"
 #include "platform/framework.h"
 
@@ -77,6 +78,9 @@ public:
 
     platform::GlobalShortcuts& global_shortcuts() override { return shortcuts; }
     FakeGlobalShortcuts shortcuts;
+
+    platform::SystemTray& tray() override { return system_tray; }
+    FakeTray system_tray;
 
     platform::WindowOps& window_ops() override { return ops; }
     FakeWindowOps ops{*this};

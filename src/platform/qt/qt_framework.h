@@ -49,6 +49,7 @@ public:
     // Hands an event to the listeners of every window's page; any thread.
     void emit_to_every_page(const std::string& event, const std::string& payload_json);  // qt_page_host.cpp
     GlobalShortcuts& global_shortcuts() override;  // qt_hotkeys.cpp
+    SystemTray& tray() override;                  // qt_tray.cpp
     WindowOps& window_ops() override;              // qt_window_ops.cpp
 
 private:

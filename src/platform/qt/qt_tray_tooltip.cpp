@@ -1,10 +1,10 @@
 #include "platform/qt/qt_framework.h"
+#include "platform/qt/qt_tray.h"
 
 namespace platform::qt {
 
-// No tray icon is built on this framework yet, so there is none to set a tooltip on.
-std::expected<void, std::string> QtFramework::set_tray_tooltip(const std::string& icon_id, const std::string&) {
-    return std::unexpected("no tray icon `" + icon_id + "`");
+std::expected<void, std::string> QtFramework::set_tray_tooltip(const std::string& icon_id, const std::string& text) {
+    return static_cast<QtTray&>(tray()).set_tooltip(icon_id, text);
 }
 
 }  // namespace platform::qt
