@@ -14,11 +14,6 @@
 namespace tavo {
 namespace {
 
-bool slot_matches(platform::Locked<std::optional<GlobalShortcut>>& slot, const GlobalShortcut& pressed) {
-    const std::optional<GlobalShortcut> stored = slot.get();
-    return stored && *stored == pressed;
-}
-
 bool text_matches(const std::string& text, const GlobalShortcut& pressed) {
     auto parsed = parse_hotkey(text);
     return parsed && parsed->modifiers == pressed.modifiers && parsed->key == pressed.key;
@@ -40,37 +35,43 @@ void toggle_main_window(const App& app) {
 
 }  // namespace
 
+ShortcutAction shortcut_action(const GlobalShortcut& pressed, bool press, const std::optional<GlobalShortcut>& box,
+                               const std::optional<GlobalShortcut>& dictation, const Settings& settings) {
+    if (box && *box == pressed) return press ? ShortcutAction::ToggleBar : ShortcutAction::None;
+    if (dictation && *dictation == pressed) return press ? ShortcutAction::DictationPress : ShortcutAction::DictationRelease;
+    if (!press) return ShortcutAction::None;
+    if (settings.emr.enabled && text_matches(settings.emr.hotkey, pressed)) return ShortcutAction::SendToEmr;
+    if (text_matches(settings.hotkeys.paste, pressed)) return ShortcutAction::Paste;
+    if (text_matches(settings.hotkeys.open, pressed)) return ShortcutAction::ToggleMain;
+    return ShortcutAction::None;
+}
+
 void on_global_shortcut(const App& app, platform::ShortcutId id, platform::ShortcutState press_state) {
     const std::optional<GlobalShortcut> pressed = registered_hotkey(id);
     if (!pressed) return;
-    const bool press = press_state == platform::ShortcutState::Pressed;
-
+    std::optional<GlobalShortcut> box;
+    std::optional<GlobalShortcut> dictation;
     if (auto* ptt = try_state<PttState>(app)) {
-        // The box wins a tie with any other role.
-        if (slot_matches(ptt->box_shortcut, *pressed)) {
-            if (press) (void)platform::spawn_thread({}, [app] { toggle_dictation_bar(app); });
-            return;
-        }
+        box = ptt->box_shortcut.get();
+        dictation = ptt->ptt_shortcut.get();
+    }
+    const Settings settings = state<AppState>(app).settings.get();
+
+    switch (shortcut_action(*pressed, press_state == platform::ShortcutState::Pressed, box, dictation, settings)) {
+        case ShortcutAction::None: break;
+        case ShortcutAction::ToggleBar: (void)platform::spawn_thread({}, [app] { toggle_dictation_bar(app); }); break;
         // Through the key-event queue, like the hook's events, so a quick tap's release can
         // never overtake its start.
-        if (slot_matches(ptt->ptt_shortcut, *pressed)) {
-            send_key_event(press ? 0 : 1);
-            return;
+        case ShortcutAction::DictationPress: send_key_event(0); break;
+        case ShortcutAction::DictationRelease: send_key_event(1); break;
+        case ShortcutAction::SendToEmr: {
+            const ForegroundReport front = foreground_at_trigger(app);
+            send_to_emr_start(app, front.usable, front.pid);
+            break;
         }
+        case ShortcutAction::Paste: paste_latest_note_start(app); break;
+        case ShortcutAction::ToggleMain: toggle_main_window(app); break;
     }
-    if (!press) return;
-
-    const Settings settings = state<AppState>(app).settings.get();
-    if (settings.emr.enabled && text_matches(settings.emr.hotkey, *pressed)) {
-        const ForegroundReport front = foreground_at_trigger(app);
-        send_to_emr_start(app, front.usable, front.pid);
-        return;
-    }
-    if (text_matches(settings.hotkeys.paste, *pressed)) {
-        paste_latest_note_start(app);
-        return;
-    }
-    if (text_matches(settings.hotkeys.open, *pressed)) toggle_main_window(app);
 }
 
 void install_global_shortcut_handler(const App& app) {

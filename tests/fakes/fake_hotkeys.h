@@ -1,5 +1,7 @@
 #pragma once
 // Global hotkeys and the low-level key watch, recorded and played in by tests.
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -97,14 +99,17 @@ public:
     std::optional<std::string> refuse;
 
     std::expected<void, std::string> run(platform::KeyWatchClient& client, std::function<void()> on_started) override {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
         std::unique_lock lock(mutex_);
         ++runs_;
+        thread_name_ = name;
         if (refuse) return std::unexpected(*refuse);
         ++running_;
-        client_ = &client;
         lock.unlock();
         on_started();
         lock.lock();
+        client_ = &client;
         changed_.notify_all();
         changed_.wait(lock, [this] { return stopped_; });
         client_ = nullptr;
@@ -139,6 +144,11 @@ public:
         std::lock_guard lock(mutex_);
         return wakes_;
     }
+    // The name of the thread that ran the watch last.
+    std::string thread_name() const {
+        std::lock_guard lock(mutex_);
+        return thread_name_;
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -148,6 +158,7 @@ private:
     int running_ = 0;
     int runs_ = 0;
     int wakes_ = 0;
+    std::string thread_name_;
 };
 
 }  // namespace fakes
