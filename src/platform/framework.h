@@ -3,13 +3,16 @@
 // reaches windows, the main thread, the event loop and the application folders only
 // through this interface; src/platform/qt implements it, tests/fakes records it.
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/global_shortcuts.h"
+#include "platform/monitors.h"
 #include "platform/state_registry.h"
 #include "platform/tray.h"
 #include "platform/window_ops.h"
@@ -104,6 +107,12 @@ public:
     // Gives a window a new inner size in logical pixels; main thread only.
     virtual std::expected<void, std::string> set_window_size(const std::string& label, double width,
                                                              double height) = 0;
+
+    // The monitors, the primary one marked; empty when none can be read. Main thread only.
+    virtual std::vector<Monitor> monitors() = 0;
+    // Moves a window's top-left corner to a point in physical pixels; main thread only.
+    virtual std::expected<void, std::string> move_window(const std::string& label, std::int32_t x,
+                                                         std::int32_t y) = 0;
 
     // The handler of every page call that the permission table lets through (app commands;
     // the event commands are the framework's own). Install before the first window exists.

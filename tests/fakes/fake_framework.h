@@ -55,6 +55,17 @@ public:
     // Records the size in the window's spec; an unknown label is an error.
     std::expected<void, std::string> set_window_size(const std::string& label, double width,
                                                      double height) override;
+    // `monitor_list` as it stands; moves are recorded per window (an unknown label is an error).
+    std::vector<platform::Monitor> monitors() override;
+    std::expected<void, std::string> move_window(const std::string& label, std::int32_t x, std::int32_t y) override;
+    std::vector<platform::Monitor> monitor_list;
+    struct Move {
+        std::string window;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        bool on_main = false;
+    };
+    std::vector<Move> moves() const;
 
     // One delivered event per window that existed when it was sent.
     struct Event {
@@ -74,6 +85,8 @@ public:
     // permission table had let it through ("Command {} not found" without a handler).
     void set_command_handler(platform::CommandHandler handler) override;
     void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
+    // Sees each event sent with emit_to as it is sent, outside the fake's lock.
+    std::function<void(const Event&)> on_emit;
     platform::CommandReply play_call(const platform::CommandCall& call);
 
     platform::GlobalShortcuts& global_shortcuts() override { return shortcuts; }
@@ -108,6 +121,7 @@ private:
     std::vector<std::string> opened_;
     platform::CommandHandler command_handler_;
     std::vector<Eval> evals_;
+    std::vector<Move> moves_;
 };
 
 }  // namespace fakes

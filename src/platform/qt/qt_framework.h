@@ -42,6 +42,9 @@ public:
     std::expected<void, std::string> open_with_system(const std::string& target) override;  // qt_system_opener.cpp
     std::expected<void, std::string> set_window_size(const std::string& label, double width,
                                                      double height) override;  // qt_window_size.cpp
+    std::vector<Monitor> monitors() override;  // qt_monitors.cpp
+    std::expected<void, std::string> move_window(const std::string& label, std::int32_t x,
+                                                 std::int32_t y) override;  // qt_monitors.cpp
 
     void set_command_handler(CommandHandler handler) override;  // qt_page_host.cpp
     void emit_to(const std::string& label, const std::string& event,

@@ -20,6 +20,7 @@
 #include "emr/paste_clock.h"
 #include "emr/paste_keys.h"
 #include "emr/received_note.h"
+#include "pages/app_context.h"
 #include "platform/qt/qt_launcher.h"
 #include "settings/settings.h"
 #include "shell/app.h"
@@ -85,6 +86,8 @@ json run(const tavo::App& app, const std::string& line) {
 
 int main(int argc, char** argv) {
     platform::qt::QtLauncher launcher;
+    launcher.register_page_scheme();
+    tavo::build_app_context();  // the framework serves its pages from it
     auto framework = launcher.make_framework(argc, argv);
     auto desktop = launcher.make_desktop(*framework);
     tavo::App app{framework.get(), desktop.get()};
