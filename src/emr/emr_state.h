@@ -72,6 +72,8 @@ struct EmrState {
     std::atomic<std::uint64_t> next_request_id{1};
     // A run is active; set by swapping, cleared by the run thread at its end.
     std::atomic<bool> busy{false};
+    // The newest choose watch; an older watch that sees another value stops without acting.
+    std::atomic<std::uint64_t> choose_watch{0};
 };
 
 }  // namespace tavo

@@ -1,10 +1,9 @@
 // The review window's commands and the page engine's Send to EMR answers.
-#include <chrono>
-
 #include "dictation/window_size.h"
 #include "emr/copy_text.h"
 #include "emr/emr_state.h"
 #include "emr/engine_answers.h"
+#include "emr/review_clock.h"
 #include "emr/review_json.h"
 #include "emr/review_window.h"
 #include "pages/command_args.h"
@@ -43,7 +42,7 @@ void copy_kept_text(const App& app, const std::optional<std::string>& key) {
     std::optional<std::string> text;
     {
         auto kept = state<EmrState>(app).kept_texts.lock();
-        if (kept_texts_expired(*kept, std::chrono::steady_clock::now())) *kept = KeptTexts{};
+        if (kept_texts_expired(*kept, review_clock().now())) *kept = KeptTexts{};
         text = lookup_copy_text(key, *kept);
     }
     auto copied = copy_text_command(app, text);
@@ -77,7 +76,9 @@ AppCommandReply emr_action_command(const AppCommandCall& call) {
         change_emr_window(app);
     } else if (*action == "chooseOther") {
         answer_pending_decision(app, false);
-        choose_emr_window_command(app);
+        // The declined window is still in front (the card never takes the focus); the watch
+        // must not pick it again.
+        choose_emr_window_command(app, ChooseFrom::OtherWindow);
     } else if (*action == "chooseWait") {
         choose_emr_window_command(app);
     } else if (*action == "confirm") {

@@ -18,7 +18,7 @@ std::optional<double> review_height(std::string_view value) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
     if (!std::isfinite(number)) return std::nullopt;
-    return std::clamp(number, review_min_height, review_max_height);
+    return std::clamp(std::ceil(number), review_min_height, review_max_height);
 }
 
 }  // namespace tavo

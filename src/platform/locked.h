@@ -4,6 +4,7 @@
 // or write, unlock, and work on the copy outside the lock.
 #include <concepts>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -21,6 +22,7 @@ public:
     private:
         friend class Locked;
         Guard(std::mutex& mutex, T& value) : lock_(mutex), value_(&value) {}
+        Guard(std::unique_lock<std::mutex> lock, T& value) : lock_(std::move(lock)), value_(&value) {}
         std::unique_lock<std::mutex> lock_;
         T* value_;
     };
@@ -34,6 +36,13 @@ public:
     Locked& operator=(const Locked&) = delete;
 
     Guard lock() { return Guard(mutex_, value_); }
+
+    // The same, only when no one holds the value at this moment; none otherwise.
+    std::optional<Guard> try_lock() {
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return std::nullopt;
+        return Guard(std::move(lock), value_);
+    }
 
     // A copy of the value as it is now.
     T get() const

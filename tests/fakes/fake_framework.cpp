@@ -147,8 +147,31 @@ void FakeFramework::set_command_handler(platform::CommandHandler handler) {
 }
 
 void FakeFramework::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+    std::function<void(const Event&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!windows_.contains(label)) return;
+        events_.push_back({label, event, payload_json});
+        observer = on_emit;
+    }
+    if (observer) observer({label, event, payload_json});
+}
+
+std::vector<platform::Monitor> FakeFramework::monitors() {
     std::lock_guard lock(mutex_);
-    if (windows_.contains(label)) events_.push_back({label, event, payload_json});
+    return monitor_list;
+}
+
+std::expected<void, std::string> FakeFramework::move_window(const std::string& label, std::int32_t x, std::int32_t y) {
+    std::lock_guard lock(mutex_);
+    if (!windows_.contains(label)) return std::unexpected("no window `" + label + "`");
+    moves_.push_back({label, x, y, is_main_thread()});
+    return {};
+}
+
+std::vector<FakeFramework::Move> FakeFramework::moves() const {
+    std::lock_guard lock(mutex_);
+    return moves_;
 }
 
 platform::CommandReply FakeFramework::play_call(const platform::CommandCall& call) {

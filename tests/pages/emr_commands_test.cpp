@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "emr/choose_watch.h"
 #include "emr/copy_text.h"
+#include "emr/review_clock.h"
 #include "pages/emr_review_size.h"
 
 namespace tavo {
@@ -41,7 +43,9 @@ TEST(ReviewHeight, ReadsADecimalNumberAndClampsIt) {
         std::optional<double> height;
     };
     const std::vector<Row> rows{
-        {"50", 80},       {"2000", 700},     {"300", 300},     {"312.75", 312.75}, {"+300", 300},
+        // Window sizes are whole logical pixels: a fraction is raised, so the card is never cut.
+        {"50", 80},       {"2000", 700},     {"300", 300},     {"312.75", 313},    {"512.4", 513},
+        {"79.2", 80},     {"699.01", 700},   {"700.5", 700},   {"+300", 300},      {"1e999", std::nullopt},
         {"-5", 80},       {"1e3", 700},      {"80", 80},       {"700", 700},       {"", std::nullopt},
         {"abc", std::nullopt}, {"300px", std::nullopt}, {" 300", std::nullopt}, {"300 ", std::nullopt},
         {"nan", std::nullopt}, {"NaN", std::nullopt},   {"inf", std::nullopt},  {"-infinity", std::nullopt},
@@ -59,10 +63,19 @@ TEST_F(EmrFixture, ResizeGivesTheWindow400ByTheClampedHeight) {
     EXPECT_EQ(fw.windows().at("emr-review").height, 80);
     EXPECT_EQ(reply_of(act("resize", "2000")), "null");
     EXPECT_EQ(fw.windows().at("emr-review").height, 700);
-    for (auto value : {std::optional<std::string>("tall"), std::optional<std::string>("NaN"), std::optional<std::string>()}) {
+    EXPECT_EQ(reply_of(act("resize", "512.4")), "null");
+    EXPECT_EQ(fw.windows().at("emr-review").height, 513);
+    for (auto value : {std::optional<std::string>("tall"), std::optional<std::string>("NaN"), std::optional<std::string>(""),
+                       std::optional<std::string>("abc"), std::optional<std::string>("nan"),
+                       std::optional<std::string>("1e999"), std::optional<std::string>()}) {
         EXPECT_EQ(reply_of(act("resize", value)), "null");
-        EXPECT_EQ(fw.windows().at("emr-review").height, 700);
+        EXPECT_EQ(fw.windows().at("emr-review").height, 513);
     }
+    EXPECT_EQ(reply_of(act("resize", "-5")), "null");
+    EXPECT_EQ(fw.windows().at("emr-review").height, 80);
+    // Without the window nothing happens.
+    ASSERT_TRUE(fw.remove_window("emr-review"));
+    EXPECT_EQ(reply_of(act("resize", "300")), "null");
 }
 
 TEST_F(EmrFixture, AnswersToThePendingQuestion) {
@@ -138,6 +151,115 @@ TEST_F(EmrFixture, CopyOfNothingOrOfExpiredTextsSaysSendAgain) {
         EXPECT_EQ(state<EmrState>(app).kept_texts.lock()->texts.empty(), row.map_emptied);
     }
     EXPECT_TRUE(desk.clip.writes().empty());
+}
+
+// A steady clock that moves only when the test says so.
+struct HeldClock : ReviewClock {
+    Clock::time_point at = Clock::time_point{} + std::chrono::hours(2);
+    Clock::time_point now() override { return at; }
+    void sleep(std::chrono::milliseconds duration) override { at += duration; }
+};
+
+struct CopyFixture : EmrFixture {
+    HeldClock clock;
+    void SetUp() override {
+        EmrFixture::SetUp();
+        set_review_clock(&clock);
+        state<EmrState>(app).kept_texts.set(KeptTexts{{{"plan", "Rest and fluids"}}, clock.at});
+    }
+    void TearDown() override {
+        set_review_clock(nullptr);
+        EmrFixture::TearDown();
+    }
+};
+
+TEST_F(CopyFixture, KeptTextsStayFreshForExactly600SecondsOnTheSteadyClock) {
+    clock.at += std::chrono::seconds(600);
+    EXPECT_EQ(reply_of(act("copy", "plan")), "null");
+    EXPECT_EQ(status(), "Copied · click the EMR field and press Ctrl+V");
+    EXPECT_EQ(desk.clip.writes().size(), 1u);
+
+    clock.at += std::chrono::milliseconds(1);
+    EXPECT_EQ(reply_of(act("copy", "plan")), "null");
+    EXPECT_EQ(status(), "Copy expired; send again");
+    EXPECT_TRUE(state<EmrState>(app).kept_texts.lock()->texts.empty());
+    EXPECT_EQ(desk.clip.writes().size(), 1u);
+}
+
+TEST_F(CopyFixture, CopyAfterCloseSaysSendAgain) {
+    EXPECT_EQ(reply_of(act("close")), "null");
+    EXPECT_EQ(reply_of(act("copy", "plan")), "null");
+    EXPECT_EQ(status(), "Copy expired; send again");
+    EXPECT_TRUE(desk.clip.writes().empty());
+}
+
+// Every action, with a question pending or not, from the card or from another window.
+TEST_F(EmrFixture, TheActionTableByCaller) {
+    std::vector<std::function<void()>> watches;
+    set_choose_watch_hooks({{}, [&watches](std::function<void()> body) { watches.push_back(std::move(body)); }});
+    struct Row {
+        const char* action;
+        std::optional<std::string> value;
+        std::optional<bool> answer;  // what a pending question hears; none: it stays open
+        const char* phase;           // the view's phase afterwards ("review" is where it starts)
+        bool watch;                  // a choose watch starts
+        bool hidden;                 // the card is hidden
+        int height;                  // the card's height afterwards (it starts at 10)
+        const char* status;
+    };
+    const std::vector<Row> rows{
+        {"confirm", {}, true, "review", false, false, 10, ""},
+        {"cancel", {}, false, "review", false, false, 10, ""},
+        {"chooseOther", {}, false, "choosing", true, false, 10, ""},
+        {"chooseWait", {}, std::nullopt, "choosing", true, false, 10, ""},
+        {"changeApp", {}, std::nullopt, "choose", false, false, 10, ""},
+        {"copy", "plan", std::nullopt, "review", false, false, 10, "Copied · click the EMR field and press Ctrl+V"},
+        {"close", {}, false, "closed", false, true, 10, ""},
+        {"resize", "300.5", std::nullopt, "review", false, false, 301, ""},
+        {"Confirm", {}, std::nullopt, "review", false, false, 10, ""},
+        {"", {}, std::nullopt, "review", false, false, 10, ""},
+    };
+    for (const Row& row : rows) {
+        for (bool pending : {true, false}) {
+            for (const char* caller : {"emr-review", "main", "emr-assist"}) {
+                SCOPED_TRACE(std::string(row.action) + (pending ? " pending " : " none ") + caller);
+                const bool card = std::string_view(caller) == "emr-review";
+                platform::WindowSpec spec;
+                spec.label = "emr-review";
+                spec.width = 10;
+                spec.height = 10;
+                spec.visible = true;
+                fw.remove_window("emr-review");
+                ASSERT_TRUE(fw.create_window(spec).has_value());
+                state<EmrState>(app).review.set(EmrReview{"review", "Sent to EMR", "", {}, {}, {}, "", 5});
+                state<EmrState>(app).kept_texts.set(KeptTexts{{{"plan", "Rest"}}, std::chrono::steady_clock::now()});
+                shared().status.set("");
+                watches.clear();
+                std::optional<platform::OneShotReceiver<bool>> receiver;
+                if (pending) receiver = ask();
+
+                json args{{"action", row.action}};
+                if (row.value) args["value"] = *row.value;
+                EXPECT_EQ(reply_of(call(caller, "emr_action", args)), "null");
+
+                const bool answered = card && pending && row.answer;
+                if (pending) {
+                    auto got = receiver->wait_for(std::chrono::milliseconds(0));
+                    EXPECT_EQ(got.has_value(), answered);
+                    if (answered) {
+                        EXPECT_EQ(*got, *row.answer);
+                    }
+                }
+                EXPECT_EQ(state<EmrState>(app).review.lock()->phase, card ? row.phase : "review");
+                EXPECT_EQ(watches.size(), card && row.watch ? 1u : 0u);
+                EXPECT_EQ(fw.windows().at("emr-review").visible, !(card && row.hidden));
+                EXPECT_EQ(fw.windows().at("emr-review").height, card ? row.height : 10);
+                EXPECT_EQ(status(), card ? row.status : "");
+                state<EmrState>(app).pending_decision.take();
+            }
+        }
+    }
+    set_choose_watch_hooks({});
 }
 
 TEST_F(EmrFixture, GetEmrStateAnswersTheWholeViewInItsKeyOrder) {

@@ -13,7 +13,14 @@ std::expected<void, std::string> QtFramework::set_window_size(const std::string&
     if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 ||
         width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return std::unexpected("window size out of range");
-    it->second->resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    const QSize size(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    QWidget& window = *it->second;
+    // A fixed-size window (minimum = maximum, which the window manager is told as well) keeps
+    // its old size under a plain resize, so the limits move with it.
+    if (window.minimumSize() == window.maximumSize())
+        window.setFixedSize(size);
+    else
+        window.resize(size);
     return {};
 }
 
