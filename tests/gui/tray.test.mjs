@@ -167,7 +167,8 @@ test('Forget note now shows its status in the tooltip until it clears; a newer s
 
 test('the icon\'s primary action shows the main window', async () => {
   const app = await startInTray();
-  assert.deepEqual(await visibleWindowNames(app), [], 'a window was shown before the click');
+  // Started with --settings, so only the settings window may be up before the click.
+  assert.ok(!(await visibleWindowNames(app)).includes('TAVO'), 'the main window was shown before the click');
 
   await trayActivate();
 
