@@ -438,6 +438,24 @@ describe('refresh', () => {
   });
 });
 
+describe('toast', () => {
+  test('hides 2600 ms after the last message; a new message starts the time again', async () => {
+    const { page, done } = await settingsPage({ clock: true });
+    const shown = () => page.evaluate(() => document.getElementById('toast').classList.contains('shown'));
+    await page.click('#section-mode');
+    await until(page, () => document.getElementById('toast-text').textContent === 'Section mode on', 'the first toast');
+    await page.clock.runFor(2000);
+    assert.equal(await shown(), true);
+    await page.click('#section-mode');
+    await until(page, () => document.getElementById('toast-text').textContent === 'Section mode off', 'the second toast');
+    await page.clock.runFor(2000);
+    assert.equal(await shown(), true, 'the second message restarted the time');
+    await page.clock.runFor(700);
+    assert.equal(await shown(), false);
+    await done();
+  });
+});
+
 describe('dictation parts', () => {
   const shownParts = (page) => page.evaluate(() => ({
     panel: !document.getElementById('dictation-panel').hidden,
