@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/global_shortcuts.h"
+#include "platform/http_get.h"
 #include "platform/monitors.h"
 #include "platform/state_registry.h"
 #include "platform/tray.h"
@@ -130,6 +131,14 @@ public:
 
     // The notification-area icon and its menu; main thread only.
     virtual SystemTray& tray() = 0;
+
+    // One HTTPS GET, blocking the calling thread (never the main thread) until the answer,
+    // the request's deadline or `cancel`; follows the system's proxy settings. The error
+    // says why no answer came. A framework without a network stack refuses every request.
+    virtual std::expected<HttpResponse, std::string> http_get(const HttpRequest& request) {
+        (void)request;
+        return std::unexpected(std::string("no network access in this program"));
+    }
 };
 
 // Runs `work` on the main thread and waits up to `deadline` for it. On the main thread it

@@ -8,10 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -19,6 +21,11 @@
 
 namespace platform {
 namespace {
+
+// What release_instance gives up: the flock's descriptor and the socket's path.
+std::atomic<int> held_lock_fd{-1};
+std::mutex held_socket_mutex;
+std::filesystem::path held_socket;
 
 using Clock = std::chrono::steady_clock;
 
@@ -129,8 +136,8 @@ public:
     void serve(std::function<bool(SecondStart)> on_launch, std::function<bool()> ready) override {
         int listener = listener_.fd;
         listener_.fd = -1;  // owned by the serving thread for the life of the process
-        int lock = std::exchange(lock_.fd, -1);  // kept open: the flock lasts until exit
-        (void)lock;
+        // Kept open: the flock lasts until exit or release_instance.
+        held_lock_fd.store(std::exchange(lock_.fd, -1));
         spawn_thread("tavo-instance", [listener, on_launch = std::move(on_launch), ready = std::move(ready)] {
             for (;;) {
                 int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -251,6 +258,10 @@ InstanceClaim claim_instance(const std::filesystem::path& folder, const std::str
             return claim;
         }
         claim.role = InstanceClaim::Role::First;
+        {
+            std::lock_guard guard(held_socket_mutex);
+            held_socket = socket_path;
+        }
         claim.server = std::make_unique<SocketServer>(std::move(listener), std::move(lock));
         return claim;
     }
@@ -287,6 +298,16 @@ bool query_instance_ready(const std::filesystem::path& folder, const std::string
     char reply = 0;
     return write_all(server.fd, std::string_view(&ready_tag, 1), until) && read_exact(server.fd, &reply, 1, until) &&
            reply == ready_yes;
+}
+
+void release_instance() {
+    {
+        std::lock_guard guard(held_socket_mutex);
+        if (!held_socket.empty()) ::unlink(held_socket.c_str());
+        held_socket.clear();
+    }
+    int fd = held_lock_fd.exchange(-1);
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace platform

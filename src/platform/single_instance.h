@@ -51,6 +51,11 @@ InstanceClaim claim_instance(const std::filesystem::path& folder, const std::str
 bool query_instance_ready(const std::filesystem::path& folder, const std::string& identifier,
                           std::chrono::milliseconds deadline);
 
+// Gives up being the running instance, for a restart into another program: the socket's
+// path is removed first, so no later start or query reaches this process, then the lock is
+// released. Any thread; the serving thread goes on waiting on the unlinked socket.
+void release_instance();
+
 // The wire form of a hand-over, exposed for tests.
 std::string encode_second_start(const SecondStart& start);
 std::expected<SecondStart, std::string> decode_second_start(std::string_view bytes);

@@ -14,6 +14,7 @@
 #include "shell/process_values.h"
 #include "shell/single_instance.h"
 #include "shell/startup.h"
+#include "shell/update.h"
 #include "shell/window_check.h"
 
 namespace tavo {
@@ -70,6 +71,7 @@ int app_main(int argc, char** argv, platform::Launcher& launcher) {
     }
     serve_second_starts(app, std::move(instance.server));
     int status = framework->run_event_loop();
+    stop_update_loop();  // a request under way ends now rather than at its deadline
     platform::stop_delays();  // no delay may act on windows and records that are going away
     return status;
 }

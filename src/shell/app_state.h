@@ -36,10 +36,12 @@ struct AppState {
     std::atomic<bool> main_window_opening{false};
 };
 
-// A downloaded update: the version text and the installer bytes.
+// A downloaded update: the version text, the installer bytes and their signature (checked
+// again just before installing).
 struct PendingUpdate {
     std::string version;
     std::vector<std::uint8_t> installer;
+    std::string signature{};  // Base64 text of the .minisig file
 };
 
 struct UpdateState {
