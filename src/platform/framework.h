@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/global_shortcuts.h"
+#include "platform/link_schemes.h"
 #include "platform/http_get.h"
 #include "platform/monitors.h"
 #include "platform/state_registry.h"
@@ -131,6 +132,9 @@ public:
 
     // The notification-area icon and its menu; main thread only.
     virtual SystemTray& tray() = 0;
+
+    // Link-scheme registration, start links and links handed over by a second start.
+    virtual LinkSchemes& link_schemes() = 0;
 
     // One HTTPS GET, blocking the calling thread (never the main thread) until the answer,
     // the request's deadline or `cancel`; follows the system's proxy settings. The error

@@ -90,7 +90,7 @@ std::expected<void, std::string> setup_app(const App& app, const std::vector<std
     std::vector<std::string> links = start_links(app);
 
     // 16-17.
-    StartLinkRules rules{deep_link_action, sign_in_return};
+    StartLinkRules rules{start_link_action, sign_in_return};  // links never paste or type into the EMR
     StartActions start = collect_start_actions(arguments, links, settings.environment, rules);
     if (start.pending_main_url) state<AppState>(app).pending_main_url.set(start.pending_main_url);
     for (LaunchAction action : start.actions) dispatch_action(app, action);

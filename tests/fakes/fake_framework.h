@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes/fake_hotkeys.h"
+#include "fakes/fake_link_schemes.h"
 #include "fakes/fake_tray.h"
 #include "fakes/fake_window_ops.h"
 #include "platform/framework.h"
@@ -94,6 +95,9 @@ public:
 
     platform::SystemTray& tray() override { return system_tray; }
     FakeTray system_tray;
+
+    platform::LinkSchemes& link_schemes() override { return links; }
+    FakeLinkSchemes links;
 
     platform::WindowOps& window_ops() override { return ops; }
     FakeWindowOps ops{*this};

@@ -53,6 +53,7 @@ public:
     void emit_to_every_page(const std::string& event, const std::string& payload_json);  // qt_page_host.cpp
     GlobalShortcuts& global_shortcuts() override;  // qt_hotkeys.cpp
     SystemTray& tray() override;                  // qt_tray.cpp
+    LinkSchemes& link_schemes() override;          // qt_link_schemes.cpp
     std::expected<HttpResponse, std::string> http_get(const HttpRequest& request) override;  // qt_http.cpp
     WindowOps& window_ops() override;              // qt_window_ops.cpp
 
