@@ -63,8 +63,8 @@ Json template_ref_json(const TemplateRef& ref) {
     return out;
 }
 
-Json hud_state_json(const HudState& hud) {
-    Json out = Json::object();
+void write_hud_state(Json& out, const HudState& hud) {
+    out = Json::object();
     out["maintenance"] = hud.maintenance;
     out["visible"] = hud.visible;
     out["phase"] = hud.phase;
@@ -93,6 +93,11 @@ Json hud_state_json(const HudState& hud) {
     out["micDefault"] = optional_json(hud.micDefault);
     out["style"] = hud.style;
     out["diff"] = list_json(hud.diff, [](const DiffPart& part) { return Json{{"text", part.text}, {"kind", part.kind}}; });
+}
+
+Json hud_state_json(const HudState& hud) {
+    Json out;
+    write_hud_state(out, hud);
     return out;
 }
 

@@ -9,6 +9,8 @@
 namespace tavo {
 
 nlohmann::ordered_json template_ref_json(const TemplateRef& ref);
+// Writes the view into `out` as one object, the keys in the view's order.
+void write_hud_state(nlohmann::ordered_json& out, const HudState& hud);
 nlohmann::ordered_json hud_state_json(const HudState& hud);
 
 // Sends the view to `ptt-hud` as `ptt-hud`; a window that is missing drops it.

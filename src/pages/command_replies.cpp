@@ -96,7 +96,7 @@ Json account_info_json(const AccountInfo& account) {
 Json ptt_state_reply_json(const PttStateReply& reply) {
     Json out = Json::object();
     out["account"] = account_info_json(reply.account);
-    out["hud"] = hud_state_json(reply.hud);
+    write_hud_state(out["hud"], reply.hud);
     out["keyLabel"] = reply.keyLabel;
     out["hotkey"] = reply.hotkey;
     out["boxKeyLabel"] = reply.boxKeyLabel;

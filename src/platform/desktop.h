@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/accessibility_tree.h"
+#include "platform/capture.h"
 #include "platform/clipboard.h"
 #include "platform/input.h"
 #include "platform/key_watch.h"
@@ -34,6 +35,7 @@ public:
     virtual Input& input() = 0;
     virtual KeyWatch& key_watch() = 0;
     virtual ProcessList& process_list() = 0;
+    virtual Capture& capture() = 0;
 };
 
 }  // namespace platform

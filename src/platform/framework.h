@@ -15,6 +15,7 @@
 #include "platform/link_schemes.h"
 #include "platform/http_get.h"
 #include "platform/monitors.h"
+#include "platform/placed_window.h"
 #include "platform/state_registry.h"
 #include "platform/tray.h"
 #include "platform/window_ops.h"
@@ -132,6 +133,22 @@ public:
 
     // The notification-area icon and its menu; main thread only.
     virtual SystemTray& tray() = 0;
+    // Windows the program places itself, in physical pixels (placed_window.h); main thread
+    // only. The pointer's position, or none when it cannot be read.
+    virtual std::optional<PixelPoint> pointer_position() { return std::nullopt; }
+    // The window's outer rectangle and its monitor's scale.
+    virtual std::expected<WindowFrame, std::string> window_frame(const std::string& label) {
+        return std::unexpected("no window `" + label + "`");
+    }
+    // Gives the window this outer rectangle.
+    virtual std::expected<void, std::string> set_window_rect(const std::string& label, const PixelRect& rect) {
+        (void)rect;
+        return std::unexpected("no window `" + label + "`");
+    }
+    // Shows the window without activating it: the focus stays where it is.
+    virtual std::expected<void, std::string> show_without_activation(const std::string& label) {
+        return std::unexpected("no window `" + label + "`");
+    }
 
     // Link-scheme registration, start links and links handed over by a second start.
     virtual LinkSchemes& link_schemes() = 0;

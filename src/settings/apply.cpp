@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "dictation/hud_json.h"
+#include "dictation/bar_view.h"
+#include "dictation/ptt_state_setup.h"
 #include "dictation/ptt_state.h"
 #include "settings/hotkey_label.h"
 #include "settings/hotkey_parse.h"
@@ -103,13 +104,8 @@ std::expected<void, std::string> apply_settings(const App& app, Settings setting
 
     // 10.
     if (ptt && now.kind != before.kind) {
-        HudState view;
-        {
-            auto hud = ptt->hud.lock();
-            hud->kind = now.kind == DictationKind::Radiology ? "radiology" : "clinical";
-            view = *hud;
-        }
-        emit_hud_state(app, view);
+        ptt->hud.lock()->kind = hud_kind_text(now.kind);
+        push_hud_state(app);
     }
 
     // 11.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dictation/hud_json.h"
-#include "dictation/hud_window.h"
+#include "dictation/bar_view.h"
 #include "dictation/ptt_state.h"
 #include "platform/delays.h"
 #include "settings/hotkey_notice.h"
@@ -49,14 +49,7 @@ void show_card(const App& app, PttState& ptt, const Card& card) {
         view = *hud;
     }
     emit_hud_state(app, view);
-
-    if (!was_visible) {
-        // The bar comes up over whatever is in front; remember it so results and focus go back there.
-        ForegroundReport front = foreground_at_trigger(app);
-        ptt.bar_front.set(FrontProcess{front.usable, front.pid});
-        place_bar(app);
-    }
-    show_bar_noactivate(app);
+    show_bar(app, was_visible);
 }
 
 std::vector<std::string> refused_texts() {
@@ -120,7 +113,7 @@ void check_hotkeys(const App& app, bool asked, std::uint64_t generation) {
         // brings the card.
         if (!ptt || dictation_busy(app)) return;
         show_card(app, *ptt, {"hotkeys", "warn", notice->title, notice->body, {"retryHotkeys"}});
-        hide_bar_card_later(app, hotkey_card_time);
+        revert_bar_later(app, hotkey_card_time);
         shared.reported_hotkeys.set(texts);
         return;
     }
@@ -142,7 +135,7 @@ void check_hotkeys(const App& app, bool asked, std::uint64_t generation) {
         return;
     }
     set_status(app, "Hotkeys ready", true);
-    if (ptt) hide_bar_card_later(app, hotkey_recovery_card_time);
+    if (ptt) revert_bar_later(app, hotkey_recovery_card_time);
 }
 
 }  // namespace tavo

@@ -8,6 +8,7 @@
 #include "dictation/hud_window.h"
 #include "dictation/key_events.h"
 #include "dictation/ptt_state.h"
+#include "dictation/ptt_state_setup.h"
 #include "dictation/visit_state.h"
 #include "emr/emr_state.h"
 #include "platform/threads.h"
@@ -42,7 +43,7 @@ std::expected<void, std::string> setup_app(const App& app, const std::vector<std
     fw.states().manage(std::make_unique<AppState>(settings_file, loaded));
 
     // 6.
-    fw.states().manage(std::make_unique<PttState>());
+    fw.states().manage(make_ptt_state(loaded));
     fw.states().manage(std::make_unique<VisitState>());
     fw.states().manage(std::make_unique<UpdateState>());
 

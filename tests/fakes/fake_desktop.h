@@ -1,6 +1,7 @@
 #pragma once
 // A scripted desktop that records what it was asked.
 #include "fakes/fake_accessibility_tree.h"
+#include "fakes/fake_capture.h"
 #include "fakes/fake_clipboard.h"
 #include "fakes/fake_hotkeys.h"
 #include "fakes/fake_input.h"
@@ -30,6 +31,7 @@ public:
     platform::Input& input() override { return keys; }
     platform::KeyWatch& key_watch() override { return watch; }
     platform::ProcessList& process_list() override { return process_ids; }
+    platform::Capture& capture() override { return shots; }
     FakeAccessibility a11y;
     FakeWindows wins;
     FakeProcesses procs;
@@ -38,6 +40,7 @@ public:
     FakeInput keys;
     FakeKeyWatch watch;
     FakeProcessList process_ids;
+    FakeCapture shots;
 };
 
 }  // namespace fakes

@@ -112,6 +112,18 @@ public:
     bool refuse_posts = false;
     bool fail_config_dir = false;
 
+    // Placed windows (fake_placed_window.cpp): `pointer` is the pointer's position; a window's
+    // frame is what `frames` holds, its rectangle replaced by set_window_rect (each recorded in
+    // `rects_set`); a show without activation marks the window visible and is counted.
+    std::optional<platform::PixelPoint> pointer_position() override;
+    std::expected<platform::WindowFrame, std::string> window_frame(const std::string& label) override;
+    std::expected<void, std::string> set_window_rect(const std::string& label, const platform::PixelRect& rect) override;
+    std::expected<void, std::string> show_without_activation(const std::string& label) override;
+    std::optional<platform::PixelPoint> pointer;
+    std::map<std::string, platform::WindowFrame> frames;
+    std::vector<std::pair<std::string, platform::PixelRect>> rects_set;
+    std::map<std::string, int> shows_without_activation;
+
 private:
     std::thread::id main_thread_;
     std::filesystem::path root_;

@@ -56,6 +56,11 @@ public:
     LinkSchemes& link_schemes() override;          // qt_link_schemes.cpp
     std::expected<HttpResponse, std::string> http_get(const HttpRequest& request) override;  // qt_http.cpp
     WindowOps& window_ops() override;              // qt_window_ops.cpp
+    // qt_placed_window.cpp
+    std::optional<PixelPoint> pointer_position() override;
+    std::expected<WindowFrame, std::string> window_frame(const std::string& label) override;
+    std::expected<void, std::string> set_window_rect(const std::string& label, const PixelRect& rect) override;
+    std::expected<void, std::string> show_without_activation(const std::string& label) override;
 
 private:
     PageHost& page_host();  // qt_page_host.cpp

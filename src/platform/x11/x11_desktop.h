@@ -32,6 +32,7 @@ public:
     Input& input() override { return input_; }
     KeyWatch& key_watch() override;        // x11_key_watch.cpp
     ProcessList& process_list() override;  // proc_process_list.cpp
+    Capture& capture() override;           // x11_capture.cpp
 
 private:
     AtspiAccessibility accessibility_;

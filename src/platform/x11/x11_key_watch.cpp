@@ -153,10 +153,11 @@ private:
             follow_space_hold();
         } else if (kind == XCB_KEY_PRESS) {
             const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
-            if (key.event != root_ || table_[key.detail] != WatchedKey::Space) return;
+            if (key.event != root_) return;
             // The keyboard waits for this answer: keep the Space (with its repeats and release,
-            // which the grab then brings here) or replay it to the focused window.
-            const bool keep = client_.on_held_space();
+            // which the grab then brings here) or replay it to the focused window. Whatever
+            // else came through a grab of ours goes on, so the keyboard never stays frozen.
+            const bool keep = table_[key.detail] == WatchedKey::Space && client_.on_held_space();
             xcb_allow_events(connection_, keep ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, key.time);
             xcb_flush(connection_);
             follow_space_hold();
