@@ -33,8 +33,16 @@ struct WindowSpec {
     bool resizable = true;
     bool decorations = true;
     bool always_on_top = false;
-    bool skip_taskbar = false;
-    bool focus = true;
+    bool skip_taskbar = false;  // also kept out of the pager
+    bool focus = true;          // takes the focus when shown
+    // The fields below are honoured by create_window (local-page windows).
+    double min_width = 0;  // 0: no minimum
+    double min_height = 0;
+    bool centered = false;  // centred on the monitor it opens on
+    bool shadow = true;
+    bool transparent = false;  // window and page; painted opaque where nothing composites
+    bool on_all_workspaces = false;
+    bool focusable = true;  // false: never takes the keyboard focus, not even when clicked
 };
 
 // One call from a page to native code. The label and the document's address are what
