@@ -127,3 +127,81 @@ describe('update cycle', () => {
     assert.ok(result.mainTicks > result.ms / 1000, JSON.stringify(result));
   });
 });
+
+// The restart into the update, from a per-user install of the probe as version 0.2.53.
+describe('update install and restart', () => {
+  const data = () => process.env.XDG_DATA_HOME;
+  const root = () => path.join(data(), 'app.tavo.desktop');
+  const logFile = () => path.join(process.env.XDG_STATE_HOME, 'app.tavo.desktop', 'logs', 'tavo-desktop.log');
+
+  function installProbeAsOld() {
+    fs.rmSync(root(), { recursive: true, force: true });
+    fs.mkdirSync(path.join(root(), 'versions', '0.2.53'), { recursive: true, mode: 0o700 });
+    fs.copyFileSync(requiredBinary('TAVO_UPDATE_PROBE_BIN', 'the update probe'),
+      path.join(root(), 'versions', '0.2.53', 'tavo-desktop'));
+    fs.chmodSync(path.join(root(), 'versions', '0.2.53', 'tavo-desktop'), 0o700);
+    fs.symlinkSync('versions/0.2.53', path.join(root(), 'current'));
+  }
+
+  function runningCopies(version) {
+    const wanted = path.join(root(), 'versions', version, 'tavo-desktop');
+    const pids = [];
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        if (fs.readlinkSync(`/proc/${entry}/exe`) === wanted) pids.push(Number(entry));
+      } catch { /* gone or not ours */ }
+    }
+    return pids;
+  }
+
+  async function restartFromInstall(bytes, trusted) {
+    await serve(manifest('0.2.54', await sign(keys.ours, bytes, trusted)), bytes);
+    const program = path.join(root(), 'current', 'tavo-desktop');
+    try {
+      const { stderr } = await run(program, [MANIFEST, keys.ours.pub, '--restart'],
+        { env: { ...process.env, ...sessionEnv() }, timeout: 120000, maxBuffer: 1 << 26 });
+      return { code: 0, stderr };
+    } catch (error) {
+      return { code: error.code, stderr: error.stderr ?? '' };
+    }
+  }
+
+  async function waitForLogLine(line, timeoutMs = 45000) {
+    const until = Date.now() + timeoutMs;
+    while (Date.now() < until) {
+      const text = fs.existsSync(logFile()) ? fs.readFileSync(logFile(), 'utf8') : '';
+      if (text.split('\n').some((l) => l.endsWith(line))) return;
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    throw new Error(`no log line "${line}" in ${logFile()}`);
+  }
+
+  it('switches current, starts 0.2.54 without arguments and leaves one instance', async () => {
+    installProbeAsOld();
+    const next = fs.readFileSync(requiredBinary('TAVO_DESKTOP_NEXT_BIN', 'the program as 0.2.54'));
+    const result = await restartFromInstall(next, 'version:0.2.54');
+    try {
+      assert.equal(result.code, 0, result.stderr);
+      assert.match(result.stderr, /update: installing 0\.2\.54/);
+      assert.equal(fs.readlinkSync(path.join(root(), 'current')), 'versions/0.2.54');
+      assert.equal(fs.readlinkSync(path.join(root(), 'previous')), 'versions/0.2.53');
+      await waitForLogLine('startup: TAVO Desktop 0.2.54 on linux (x86_64)');
+      await waitForLogLine('hotkeys registered (0 taken by another app)');
+      assert.equal(runningCopies('0.2.54').length, 1);
+      assert.deepEqual(runningCopies('0.2.53'), []);
+    } finally {
+      for (const pid of runningCopies('0.2.54')) process.kill(pid, 'SIGTERM');
+    }
+  });
+
+  it('goes back to 0.2.53 when the new version never answers', async () => {
+    installProbeAsOld();
+    // A correctly signed program that ends at once without answering.
+    const result = await restartFromInstall(fs.readFileSync('/bin/true'), 'version:0.2.54');
+    assert.equal(result.code, 0, result.stderr);
+    assert.match(result.stderr, /update: install failed: version 0\.2\.54 did not answer within 30 s/);
+    assert.equal(fs.readlinkSync(path.join(root(), 'current')), 'versions/0.2.53');
+    assert.deepEqual(runningCopies('0.2.54'), []);
+  });
+});

@@ -4,7 +4,10 @@
 //   {"outcome": "...", "lines": [...], "held": "0.2.54" | null, "mainTicks": n, "ms": n}
 // mainTicks counts the main thread's timer ticks during the cycle: it stays responsive.
 //
-//   tavo-update-probe MANIFEST_URL PUBLIC_KEY_BASE64
+// With --restart, a held update is then installed as the tray item does (update_restart on
+// the main thread), so the probe must run from a per-user install.
+//
+//   tavo-update-probe MANIFEST_URL PUBLIC_KEY_BASE64 [--restart]
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -22,6 +25,8 @@
 #include "shell/app_state.h"
 #include "shell/diag_log.h"
 #include "shell/update.h"
+#include "dictation/ptt_state.h"
+#include "dictation/visit_state.h"
 
 namespace {
 
@@ -41,8 +46,9 @@ const char* outcome_name(tavo::UpdateCycle outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: tavo-update-probe MANIFEST_URL PUBLIC_KEY_BASE64\n";
+    bool restart = argc == 4 && std::string(argv[3]) == "--restart";
+    if (argc != 3 && !restart) {
+        std::cerr << "usage: tavo-update-probe MANIFEST_URL PUBLIC_KEY_BASE64 [--restart]\n";
         return 2;
     }
     tavo::UpdateEndpoint endpoint{argv[1], argv[2]};
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
     auto desktop = launcher.make_desktop(*framework);
     tavo::App app{framework.get(), desktop.get()};
     framework->states().manage(std::make_unique<tavo::AppState>("settings.json", tavo::default_settings()));
+    framework->states().manage(std::make_unique<tavo::PttState>());
+    framework->states().manage(std::make_unique<tavo::VisitState>());
     framework->states().manage(std::make_unique<tavo::UpdateState>());
 
     auto ticks = std::make_shared<std::atomic<int>>(0);
@@ -73,7 +81,7 @@ int main(int argc, char** argv) {
     };
     framework->post(tick);
 
-    std::thread([&, app, endpoint] {
+    std::thread([&, app, endpoint, restart] {
         auto started = std::chrono::steady_clock::now();
         auto outcome = tavo::run_update_cycle(app, endpoint, [app](const platform::HttpRequest& request) {
             return app.framework->http_get(request);
@@ -83,11 +91,21 @@ int main(int argc, char** argv) {
         nlohmann::json held = nullptr;
         if (auto pending = tavo::state<tavo::UpdateState>(app).pending.get())
             held = pending->version;
-        std::lock_guard lock(lines_mutex);
-        std::cout << nlohmann::json{{"outcome", outcome_name(outcome)}, {"lines", lines}, {"held", held},
-                                    {"mainTicks", ticks->load()}, {"ms", ms.count()}}
-                         .dump()
-                  << std::endl;
+        {
+            std::lock_guard lock(lines_mutex);
+            std::cout << nlohmann::json{{"outcome", outcome_name(outcome)}, {"lines", lines}, {"held", held},
+                                        {"mainTicks", ticks->load()}, {"ms", ms.count()}}
+                             .dump()
+                      << std::endl;
+        }
+        if (restart && outcome == tavo::UpdateCycle::Ready) {
+            // Quits by itself once the new version answers, or after going back.
+            app.framework->post([app] {
+                tavo::update_restart(app);
+                app.framework->quit(0);  // an install that failed before restarting anything
+            });
+            return;
+        }
         app.framework->quit(0);
     }).detach();
     int status = framework->run_event_loop();
