@@ -45,6 +45,18 @@ struct WindowSpec {
     bool focusable = true;  // false: never takes the keyboard focus, not even when clicked
 };
 
+// A window event as the window-event handler hears it, on the main thread.
+struct WindowEvent {
+    enum class Kind : std::uint8_t { CloseRequested };
+    std::string label;
+    Kind kind = Kind::CloseRequested;
+};
+
+// Whether the framework goes on with what the event does by itself (a close request closes).
+enum class WindowEventOutcome : std::uint8_t { Proceed, Prevent };
+
+using WindowEventHandler = std::function<WindowEventOutcome(const WindowEvent&)>;
+
 // One call from a page to native code. The label and the document's address are what
 // native code knows about the sender itself, never what the page says; the call has
 // passed the permission table before a handler sees it.
@@ -128,6 +140,13 @@ public:
     // The handler of every page call that the permission table lets through (app commands;
     // the event commands are the framework's own). Install before the first window exists.
     virtual void set_command_handler(CommandHandler handler) = 0;
+
+    // The handler of every event of every window. Install before the first window exists.
+    virtual void set_window_event_handler(WindowEventHandler handler) = 0;
+    // The start-up id of a launch that a second start handed over: the next window brought to
+    // the front takes the focus for that launch, as the window manager allows a launch the
+    // user asked for. An empty id forgets a pending one. Main thread only.
+    virtual void set_launch_startup_id(const std::string& startup_id) = 0;
 
     // Sends `event` to the listeners of the page in window `label`, with a JSON text as its
     // payload; dropped when the window, a listener or valid JSON is missing. Any thread.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dictation/window_events.h"
 #include "pages/app_context.h"
 #include "pages/app_invoke.h"
 #include "platform/delays.h"
@@ -65,6 +66,7 @@ int app_main(int argc, char** argv, platform::Launcher& launcher) {
     auto desktop = launcher.make_desktop(*framework);
     App app{framework.get(), desktop.get()};
     install_app_command_handler(app);
+    install_window_event_handler(app);
     if (auto setup = setup_app(app, arguments); !setup) {
         fail(fmt::format("error while building TAVO Desktop: {}", setup.error()));
         return 1;

@@ -72,6 +72,9 @@ void serve_second_starts(const App& app, std::unique_ptr<platform::InstanceServe
 }
 
 void on_second_instance(const App& app, const platform::SecondStart& start) {
+    // Whatever this start brings to the front takes the focus for its launch; a start without
+    // an id also forgets an earlier one.
+    app.fw().set_launch_startup_id(start.startup_id);
     deliver_second_start_links(app, start.arguments);
     std::vector<LaunchAction> actions;
     for (std::size_t i = 1; i < start.arguments.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "dictation/ptt_state_setup.h"
 #include "dictation/visit_state.h"
 #include "emr/emr_state.h"
+#include "emr/foreground_hook.h"
 #include "platform/threads.h"
 #include "settings/global_shortcut.h"
 #include "settings/hotkeys.h"
@@ -19,6 +20,7 @@
 #include "shell/diag_log.h"
 #include "shell/links.h"
 #include "shell/process_values.h"
+#include "shell/secondary_windows.h"
 #include "shell/start_actions.h"
 #include "shell/status_line.h"
 #include "shell/tray.h"
@@ -100,7 +102,17 @@ std::expected<void, std::string> setup_app(const App& app, const std::vector<std
 
 void startup_windows_thread(App app) { build_startup_windows(app); }
 
-// The foreground hook and the small windows are not built yet.
-void build_startup_windows(const App&) {}
+void build_startup_windows(const App& app) {
+    App copy = app;
+    (void)app.fw().post([copy] { (void)foreground_hook(copy); });
+    if (auto review = build_secondary_window(app, SecondaryWindow::EmrReview))
+        diag_log(fmt::format("startup: Send to EMR window built (+{} ms)", elapsed_ms()));
+    else
+        diag_log(fmt::format("send to EMR card: {}", review.error()));
+    if (auto assist = build_secondary_window(app, SecondaryWindow::EmrAssist))
+        diag_log(fmt::format("startup: EMR Assist window built (+{} ms)", elapsed_ms()));
+    else
+        diag_log(fmt::format("EMR Assist card: {}", assist.error()));
+}
 
 }  // namespace tavo

@@ -90,6 +90,16 @@ public:
     std::function<void(const Event&)> on_emit;
     platform::CommandReply play_call(const platform::CommandCall& call);
 
+    // Window events (fake_window_events.cpp): the installed handler, and an event played in as
+    // the framework delivers it; a close that proceeds (or finds no handler) hides the window.
+    void set_window_event_handler(platform::WindowEventHandler handler) override;
+    platform::WindowEventOutcome play_window_event(const platform::WindowEvent& event);
+    // Every launch start-up id handed to the framework, in order.
+    void set_launch_startup_id(const std::string& startup_id) override;
+    std::vector<std::string> launch_startup_ids() const;
+    platform::WindowEventHandler window_event_handler;
+    std::vector<std::string> launch_ids;
+
     platform::GlobalShortcuts& global_shortcuts() override { return shortcuts; }
     FakeGlobalShortcuts shortcuts;
 

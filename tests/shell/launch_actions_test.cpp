@@ -25,6 +25,9 @@ TEST(LaunchAction, ArgumentsNameActionsOnlyAfterTheirPrefix) {
         {"--", LaunchAction::None},
         {"/", LaunchAction::None},
         {"--/", LaunchAction::Open},  // a word of slashes only is the empty word
+        {"//", LaunchAction::Open},
+        {"---settings", LaunchAction::None},
+        {"--settİngs", LaunchAction::None},  // a dotted capital I is no ASCII letter
         {"--open", LaunchAction::Open},
         {"--paste", LaunchAction::Paste},
         {"--send-to-emr", LaunchAction::SendToEmr},

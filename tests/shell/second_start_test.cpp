@@ -41,3 +41,26 @@ TEST(SecondStart, RoutesArgumentsToActions) {
     };
     for (const auto& c : cases) EXPECT_EQ(route(c.arguments), c.logged) << c.name;
 }
+
+TEST(SecondStart, TheShownWindowTakesTheFocusForTheLaunchThatAskedForIt) {
+    platform::use_manual_delay_clock();
+    auto& fw = *new fakes::FakeFramework;
+    auto& desk = *new fakes::FakeDesktop;
+    tavo::App app{&fw, &desk};
+    fw.states().manage(std::make_unique<tavo::AppState>("settings.json", tavo::Settings{}));
+    platform::WindowSpec main;
+    main.label = "main";
+    ASSERT_TRUE(fw.ops.create_browser_window(main, {}));
+
+    // A bare second start: the existing main window is restored, shown and focused, with the
+    // launch's id handed to the framework first.
+    tavo::on_second_instance(app, {{"prog"}, "launcher-1_TIME4242"});
+    EXPECT_EQ(fw.launch_startup_ids(), std::vector<std::string>{"launcher-1_TIME4242"});
+    EXPECT_EQ(fw.ops.log(),
+              (std::vector<std::string>{"create main", "unminimize main", "show main", "focus main"}));
+
+    // A start without an id clears the one before, so a later focus does not speak for it.
+    tavo::on_second_instance(app, {{"prog", "tavo://auth?code=1&state=2"}, ""});
+    EXPECT_EQ(fw.launch_startup_ids(), (std::vector<std::string>{"launcher-1_TIME4242", ""}));
+    EXPECT_EQ(fw.ops.log().size(), 4u) << "a link alone brings nothing to the front by itself";
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "build_values.h"
+#include "platform/qt/qt_window_attributes.h"
 #include "platform/xdg_folders.h"
 
 namespace platform::qt {
@@ -65,11 +66,10 @@ std::expected<void, std::string> QtFramework::create_window(const WindowSpec& sp
     if (window_exists(spec.label)) return std::unexpected("a window with label `" + spec.label + "` already exists");
     auto* view = new QWebEngineView();
     view->setAttribute(Qt::WA_DeleteOnClose, false);
-    view->setWindowTitle(QString::fromStdString(spec.title));
-    view->resize(static_cast<int>(spec.width), static_cast<int>(spec.height));
+    prepare_window(*view, spec);  // qt_window_attributes.cpp
     load_window_page(view, spec.label, QUrl(QString::fromStdString(spec.url)));
     windows_[spec.label] = view;
-    if (spec.visible) view->show();
+    realize_window(*view, spec);
     return {};
 }
 

@@ -47,6 +47,8 @@ public:
                                                  std::int32_t y) override;  // qt_monitors.cpp
 
     void set_command_handler(CommandHandler handler) override;  // qt_page_host.cpp
+    void set_window_event_handler(WindowEventHandler handler) override;  // qt_window_events.cpp
+    void set_launch_startup_id(const std::string& startup_id) override;  // qt_launch_focus.cpp
     void emit_to(const std::string& label, const std::string& event,
                  const std::string& payload_json) override;  // qt_page_host.cpp
     // Hands an event to the listeners of every window's page; any thread.

@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include "platform/qt/qt_framework.h"
+#include "platform/qt/qt_launch_focus.h"
 #include "platform/qt/qt_page_host.h"
 
 namespace platform::qt {
@@ -135,6 +136,7 @@ public:
         if (!view) return std::unexpected(view.error());
         (*view)->raise();
         (*view)->activateWindow();
+        (void)focus_for_launch(**view);  // qt_launch_focus.cpp: a handed-over launch's own time stamp
         return {};
     }
 

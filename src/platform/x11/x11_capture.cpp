@@ -159,6 +159,11 @@ std::expected<RgbImage, std::string> X11Capture::capture_window(WindowId window,
 
     auto frame = conn->frame_of(id);
     if (!frame) return std::unexpected(std::string("the window is gone"));
+    // A minimised window keeps its frame on some window managers but unmaps itself.
+    auto client = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
+                                                          xcb_get_window_attributes(c, id));
+    if (!client) return std::unexpected(std::string("the window is gone"));
+    if (client->map_state != XCB_MAP_STATE_VIEWABLE) return std::unexpected(std::string("the window is not viewable"));
     auto attributes = take<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply,
                                                               xcb_get_window_attributes(c, *frame));
     if (!attributes) return std::unexpected(std::string("the window is gone"));
