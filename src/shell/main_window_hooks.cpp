@@ -63,7 +63,16 @@ std::optional<platform::PopupSpec> on_main_new_window(const App& app, PopupCount
     return popup;
 }
 
-void on_main_title_changed(const std::string& title) { diag_log(fmt::format("title: {}", title)); }
+// Before a page has a title the web view reports its address as the title, and an address
+// can carry a sign-in code; the standard-error copy of the log is not redacted, so such a
+// title is logged as its scheme and host only.
+void on_main_title_changed(const std::string& title) {
+    if (auto address = parse_web_address(title); address && !address->host.empty()) {
+        diag_log(fmt::format("title: {}://{}", address->scheme, address->host));
+        return;
+    }
+    diag_log(fmt::format("title: {}", title));
+}
 
 platform::PermissionAnswer on_permission_requested(const platform::PermissionRequest& request) {
     if (request.kind == platform::PermissionKind::microphone && is_web_app_origin(request.origin))
