@@ -14,6 +14,8 @@
 
 namespace tavo {
 
+struct InstallLayout;
+
 struct UpdateEndpoint {
     std::string manifest_url;
     std::string public_key;  // Base64 text of the minisign public-key file
@@ -55,7 +57,6 @@ struct RestartSteps {
 // Switches `current` to `version` and starts it; when it does not answer, ends it, points
 // `current` back at `old_version`, starts that and returns the error. Either way the caller
 // quits afterwards.
-struct InstallLayout;
 std::expected<void, std::string> switch_and_restart(const InstallLayout& layout, const std::string& version,
                                                     const std::string& old_version, const RestartSteps& steps);
 
