@@ -247,26 +247,38 @@
     act(phase === "confirm" || phase === "approve" ? "cancel" : "close");
   });
 
-  // The window's height follows the card's natural height: the card as laid out plus whatever
-  // its scrolling middle hides, so a window too short for it never feeds back a smaller value.
+  // The window's height follows the card's natural height: its padding and border, the head,
+  // the whole of the middle (even the part its scroller hides) and the actions, with the gaps
+  // between them. None of these depends on the window's height, so the window's resize never
+  // feeds back into what the card asks for.
+  var head = card.querySelector(".card-head");
   var lastAsked = null;
+  function size(node, property) {
+    var value = parseFloat(window.getComputedStyle(node)[property]);
+    return isFinite(value) ? value : 0;
+  }
   function naturalHeight() {
-    var height = parseFloat(window.getComputedStyle(card).height);
-    if (!isFinite(height)) return null;
-    return height + Math.max(0, body.scrollHeight - body.clientHeight);
+    var parts = [head];
+    if (!body.hidden) parts.push(content);
+    if (!actions.hidden) parts.push(actions);
+    var total = size(card, "paddingTop") + size(card, "paddingBottom") + size(card, "borderTopWidth") +
+      size(card, "borderBottomWidth") + size(card, "rowGap") * (parts.length - 1);
+    parts.forEach(function (part) {
+      total += size(part, "height");
+    });
+    return total;
   }
   function askForHeight() {
-    var height = naturalHeight();
-    if (height === null) return;
-    var wanted = Math.ceil(height) + 16;
+    var wanted = Math.ceil(naturalHeight()) + 16;
     if (wanted === lastAsked) return;
     lastAsked = wanted;
     act("resize", wanted);
   }
   if (typeof ResizeObserver === "function") {
     var observer = new ResizeObserver(askForHeight);
-    observer.observe(card);
-    observer.observe(content);
+    [head, content, actions].forEach(function (part) {
+      observer.observe(part);
+    });
   }
 
   // The card slides in each time the window appears.

@@ -48,7 +48,7 @@ void show_emr_card(const App& app) {
     App copy = app;
     on_main_thread(app, [copy] {
         auto& fw = copy.fw();
-        if (fw.window_exists(review_label)) (void)fw.window_ops().show(review_label);
+        if (fw.window_exists(review_label)) (void)fw.show_without_activation(review_label);
     });
 }
 

@@ -106,8 +106,8 @@ struct ReviewWindow : ReviewFixture {
         };
     }
     bool card_shown() {
-        auto log = fw().ops.log();
-        return std::find(log.begin(), log.end(), "show emr-review") != log.end();
+        auto shows = fw().shows_without_activation;
+        return shows["emr-review"] > 0 && fw().windows().at("emr-review").visible;
     }
     bool card_focused() {
         auto log = fw().ops.log();
@@ -196,7 +196,7 @@ TEST_F(ReviewWindow, FromAWorkerTheWindowOperationsRunOnTheMainThreadInOrder) {
     EXPECT_EQ(fw().run_posted(), 3u);
     ASSERT_EQ(fw().moves().size(), 1u);
     EXPECT_TRUE(fw().moves()[0].on_main);
-    EXPECT_TRUE(card_shown());
+    EXPECT_EQ(fw().shows_without_activation["emr-review"], 1);
     EXPECT_FALSE(fw().windows().at("emr-review").visible);
     EXPECT_EQ(fw().ops.calls_off_main(), 0);
 }

@@ -476,6 +476,17 @@ describe('the height the card asks for', () => {
     const sent = (await calls(page, 'emr_action')).filter((c) => c.args.action === 'resize');
     assert.equal(typeof sent.at(-1).args.value, 'string');
     await context.close();
+
+    // A window far too short for the card (the first show, before the program resized it)
+    // gets the same answer at once, not a guess that creeps up resize by resize.
+    const short = await cardPage({ first: small, height: 90 });
+    await until(short.page, () => document.getElementById('card').getAttribute('data-phase') === 'approve', 'the view');
+    await short.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal((await resizes(short.page)).at(-1), want);
+    await short.page.setViewportSize({ width: 400, height: want });
+    await short.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal((await resizes(short.page)).at(-1), want);
+    await short.context.close();
   });
 
   test('a 16-row report asks for all of its height, then scrolls its rows with head and actions in view', async () => {

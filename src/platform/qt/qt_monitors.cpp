@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "platform/qt/qt_framework.h"
+#include "platform/qt/qt_monitors.h"
 
 namespace platform::qt {
 namespace {
@@ -36,12 +38,23 @@ PixelRect physical(const QRect& logical, const QScreen& screen) {
             to_uint32(logical.height() * scale)};
 }
 
+std::map<std::string, QPoint>& placements() {
+    static std::map<std::string, QPoint> positions;
+    return positions;
+}
+
 bool holds(const PixelRect& rect, std::int32_t x, std::int32_t y) {
     return x >= rect.x && y >= rect.y && static_cast<std::int64_t>(x) < static_cast<std::int64_t>(rect.x) + rect.width &&
            static_cast<std::int64_t>(y) < static_cast<std::int64_t>(rect.y) + rect.height;
 }
 
 }  // namespace
+
+std::optional<QPoint> placed_position(const std::string& label) {
+    auto it = placements().find(label);
+    if (it == placements().end()) return std::nullopt;
+    return it->second;
+}
 
 std::vector<Monitor> QtFramework::monitors() {
     std::vector<Monitor> out;
@@ -72,7 +85,9 @@ std::expected<void, std::string> QtFramework::move_window(const std::string& lab
     if (!target) return std::unexpected(std::string("no screen"));
     const QPoint origin = target->geometry().topLeft();
     const double scale = target->devicePixelRatio();
-    it->second->move(to_int32(origin.x() + (x - origin.x()) / scale), to_int32(origin.y() + (y - origin.y()) / scale));
+    const QPoint logical(to_int32(origin.x() + (x - origin.x()) / scale), to_int32(origin.y() + (y - origin.y()) / scale));
+    placements()[label] = logical;
+    it->second->move(logical);
     return {};
 }
 

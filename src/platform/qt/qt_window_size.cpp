@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/qt/qt_framework.h"
+#include "platform/qt/qt_monitors.h"
 
 namespace platform::qt {
 
@@ -15,12 +16,21 @@ std::expected<void, std::string> QtFramework::set_window_size(const std::string&
         return std::unexpected("window size out of range");
     const QSize size(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
     QWidget& window = *it->second;
+    const std::optional<QPoint> placed = placed_position(label);
     // A fixed-size window (minimum = maximum, which the window manager is told as well) keeps
-    // its old size under a plain resize, so the limits move with it.
-    if (window.minimumSize() == window.maximumSize())
+    // its old size under a plain resize, so the limits move with it: first let go, then set the
+    // geometry, then hold it there.
+    if (window.minimumSize() == window.maximumSize()) {
+        window.setMinimumSize(0, 0);
+        window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (placed) window.setGeometry(QRect(*placed, size));
+        else window.resize(size);
         window.setFixedSize(size);
-    else
+    } else if (placed) {
+        window.setGeometry(QRect(*placed, size));
+    } else {
         window.resize(size);
+    }
     return {};
 }
 
