@@ -110,10 +110,8 @@ describe('links', { concurrency: false }, () => {
   });
 
   test('neither code nor state is in the log or on standard error', async () => {
-    // Known leak outside the link handling: the main window's title hook prints the address
-    // that the engine shows as the title before the page has one, query and fragment included.
-    const stderr = app.stderrLines.filter((l) => !l.startsWith('[tavo-desktop] title: '));
-    const texts = [...stderr, ...app.logLines().map((l) => l.raw)];
+    // Title lines included: before a page has a title the web view reports its address.
+    const texts = [...app.stderrLines, ...app.logLines().map((l) => l.raw)];
     for (const secret of secrets) {
       assert.deepEqual(texts.filter((t) => t.includes(secret)), [], `${secret} was printed`);
     }
