@@ -20,6 +20,10 @@ void QtLauncher::register_page_scheme() {
 
 std::unique_ptr<Framework> QtLauncher::make_framework(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
+    // The web engine builds its pages' accessibility trees on Linux only when asked, and a
+    // screen reader would otherwise find every page empty. Must be set before Qt starts.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     new QApplication(argc, argv);  // lives until the process ends
     return std::make_unique<QtFramework>();
 }
