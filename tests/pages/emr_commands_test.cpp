@@ -106,9 +106,13 @@ TEST_F(EmrFixture, AnswersToThePendingQuestion) {
 TEST_F(EmrFixture, CloseForgetsTheKeptTextsAndMarksTheViewClosed) {
     state<EmrState>(app).kept_texts.set(KeptTexts{{{"plan", "Rest"}}, Clock::now()});
     state<EmrState>(app).review.lock()->phase = "review";
+    const auto events_before = fw.events().size();
     EXPECT_EQ(reply_of(act("close")), "null");
     EXPECT_TRUE(state<EmrState>(app).kept_texts.lock()->texts.empty());
     EXPECT_EQ(state<EmrState>(app).review.lock()->phase, "closed");
+    // "closed" is never sent: the card is hidden, and the next screen replaces it.
+    EXPECT_EQ(fw.events().size(), events_before);
+    EXPECT_FALSE(fw.windows().at("emr-review").visible);
 }
 
 TEST(KeptTexts, ExpireOnlyAfterMoreThan600Seconds) {
