@@ -244,6 +244,7 @@ TEST(LogLocateResult, KeysAndLabelsOnlyInTheirSafeForm) {
                Point{160.4, 59.4}, true, 0.912},
         Target{"Ann Lee", "copy", "NOT_FOUND", std::nullopt, "not_text", std::nullopt, std::nullopt, false, 0},
         Target{"ghost", "paste", std::nullopt, "bad \xff\xfe", "multi_line", std::nullopt, std::nullopt, false, 0},
+        Target{"plan", "paste", "\xff\xfe", "Plan \xc3", "multi_line", std::nullopt, std::nullopt, false, 0.5},
     };
     const std::vector<SendSection> sections = {{"subjective", "S", "x", "S: x"},
                                                {"Ann Lee", "Ann Lee", "y", "Ann Lee\ny"},
@@ -257,7 +258,8 @@ TEST(LogLocateResult, KeysAndLabelsOnlyInTheirSafeForm) {
                   "click 160,59 (image px), existing text true, confidence 0.91",
                   "emr: [other] locate: copy (reason NOT_FOUND), field -, kind not_text, box -, click - (image px), "
                   "existing text false, confidence 0.00",
-                  "emr: [plan] locate: no target",
+                  "emr: [plan] locate: paste (reason -), field other, kind multi_line, box -, click - (image px), "
+                  "existing text false, confidence 0.50",
                   "emr: locate: 1 target(s) for unknown sections",
               }));
 }
