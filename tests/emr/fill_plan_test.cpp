@@ -177,7 +177,7 @@ TEST(StopReasonText, FirstRuleThatApplies) {
 struct LocateScreens : ::testing::Test {
     fakes::FakeApp fake;
     void SetUp() override { fake.fw.states().manage(std::make_unique<EmrState>()); }
-    // The card's window operations, as "show emr-review" and the like.
+    // The card's window operations, as "focus emr-review" and the like.
     long card(const std::string& op) {
         auto log = fake.fw.ops.log();
         return std::count(log.begin(), log.end(), op + " emr-review");
@@ -211,7 +211,7 @@ TEST_F(LocateScreens, StopShowsBothPatientsWithoutPlacing) {
     auto views = emitted();
     ASSERT_FALSE(views.empty());
     EXPECT_NE(views.back().find(R"("phase":"stop","title":"Different patient")"), std::string::npos) << views.back();
-    EXPECT_EQ(card("show"), 1);
+    EXPECT_EQ(fake.fw.shows_without_activation["emr-review"], 1);
     EXPECT_EQ(card("focus"), 0);
     EXPECT_TRUE(fake.fw.moves().empty());
 }
@@ -230,7 +230,7 @@ TEST_F(LocateScreens, AskPatientWithAndWithoutTitle) {
     EXPECT_EQ(state<EmrState>(fake.app).review.get().detail,
               "This visit has no patient yet. TAVO will fill this chart only.");
     EXPECT_EQ(emitted().size(), 2u);
-    EXPECT_EQ(card("show"), 2);
+    EXPECT_EQ(fake.fw.shows_without_activation["emr-review"], 2);
     EXPECT_EQ(card("focus"), 0);
 }
 
