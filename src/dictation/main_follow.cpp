@@ -1,8 +1,9 @@
 #include "dictation/main_follow.h"
 
+#include "dictation/bar_moves.h"
+
 namespace tavo {
 
-// Seam: the bar does not follow the main window yet.
-void main_window_went_away(const App&) {}
+void main_window_went_away(const App& app) { on_main_window_gone(app); }
 
 }  // namespace tavo

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "dictation/bar_moves.h"
 #include "dictation/main_follow.h"
 #include "shell/tray.h"
 #include "shell/tray_commands.h"
@@ -17,7 +18,15 @@ bool hides_on_close(std::string_view label) {
 
 platform::WindowEventOutcome on_window_event(const App& app, const platform::WindowEvent& event) {
     using Outcome = platform::WindowEventOutcome;
-    if (event.kind != platform::WindowEvent::Kind::CloseRequested || !hides_on_close(event.label))
+    using Kind = platform::WindowEvent::Kind;
+    if (event.kind == Kind::Moved && event.label == "ptt-hud") {
+        // Only a frame the framework can give is remembered.
+        if (auto frame = app.fw().window_frame(event.label)) on_bar_moved(app, *frame);
+        return Outcome::Proceed;
+    }
+    if (event.label == "main" && event.kind == Kind::Resized) on_main_window_resized(app);
+    if (event.label == "main" && event.kind == Kind::Focused) on_main_window_focused(app, event.focused);
+    if (event.kind != Kind::CloseRequested || !hides_on_close(event.label))
         return Outcome::Proceed;
     if (event.label == "main" && !tray_available()) {
         quit_app(app, 0);

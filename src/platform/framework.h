@@ -47,9 +47,11 @@ struct WindowSpec {
 
 // A window event as the window-event handler hears it, on the main thread.
 struct WindowEvent {
-    enum class Kind : std::uint8_t { CloseRequested };
+    // Moved and Resized: the window's own frame changed; Focused: it gained or lost the focus.
+    enum class Kind : std::uint8_t { CloseRequested, Moved, Resized, Focused };
     std::string label;
     Kind kind = Kind::CloseRequested;
+    bool focused = false;  // Focused: whether the window now has the focus
 };
 
 // Whether the framework goes on with what the event does by itself (a close request closes).

@@ -21,10 +21,27 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Close || !watched->isWidgetType() || !handler_) return false;
+        if (!watched->isWidgetType() || !handler_) return false;
+        WindowEvent heard;
+        switch (event->type()) {
+            case QEvent::Close: heard.kind = WindowEvent::Kind::CloseRequested; break;
+            case QEvent::Move: heard.kind = WindowEvent::Kind::Moved; break;
+            case QEvent::Resize: heard.kind = WindowEvent::Kind::Resized; break;
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+                heard.kind = WindowEvent::Kind::Focused;
+                heard.focused = event->type() == QEvent::WindowActivate;
+                break;
+            default: return false;
+        }
         std::optional<std::string> label = label_of_(watched);
         if (!label) return false;
-        if (handler_(WindowEvent{*label, WindowEvent::Kind::CloseRequested}) != WindowEventOutcome::Prevent)
+        heard.label = *label;
+        if (heard.kind != WindowEvent::Kind::CloseRequested) {
+            (void)handler_(heard);  // only a close can be prevented
+            return false;
+        }
+        if (handler_(heard) != WindowEventOutcome::Prevent)
             return false;
         event->ignore();  // an ignored close event leaves the window open
         return true;
