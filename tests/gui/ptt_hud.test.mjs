@@ -151,6 +151,8 @@ test('the hotkey notice comes on the bar in the default corner without taking th
   assert.deepEqual([info.x + info.width, info.y, info.width, info.height], [1910, 52, 784, 76], JSON.stringify(info));
   assert.equal(await property(id, '_NET_WM_DESKTOP'), '4294967295', 'on every desktop');
   assert.equal(await activeWindow(), emrWindow, 'the EMR is still the active window');
+  assert.match(await property(id, 'WM_HINTS'), /Client accepts input or input focus: False/);
+  assert.equal(await property(id, '_NET_WM_USER_TIME'), '0', 'mapped with no user time, so it is not activated');
   const field = emr.state().focus;
   await run('xdotool', ['type', '--delay', '30', 'ab']);
   await emr.waitForState('"ab" typed into the EMR', (s) => (s.fields[field] ?? '').endsWith('ab'));
