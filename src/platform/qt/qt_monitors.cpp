@@ -10,24 +10,12 @@
 #include <limits>
 #include <map>
 
+#include "platform/pixel_rounding.h"
 #include "platform/qt/qt_framework.h"
 #include "platform/qt/qt_monitors.h"
 
 namespace platform::qt {
 namespace {
-
-std::int32_t to_int32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::lround(value));
-}
-
-std::uint32_t to_uint32(double value) {
-    if (!(value > 0)) return 0;
-    if (value >= std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(std::lround(value));
-}
 
 // A logical rectangle of `screen` in physical pixels.
 PixelRect physical(const QRect& logical, const QScreen& screen) {
