@@ -2,7 +2,7 @@
 // Qt WebEngine program that opens one blank web view and quits. Medians of several starts,
 // the two taken in turn, under the display of the GUI test session (bench/run provides it).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -14,20 +14,25 @@ function timeUntil(command, args, pattern, env) {
     const started = process.hrtime.bigint();
     const child = spawn(command, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let text = '';
-    let done = false;
-    const finish = (error) => {
-      if (done) return;
-      done = true;
-      const ms = Number(process.hrtime.bigint() - started) / 1e6;
+    let ms = null;
+    let failure = null;
+    // Settles only once the process has ended, so the next start never meets this one.
+    const stop = (error) => {
+      if (ms !== null || failure) return;
+      if (error) failure = error;
+      else ms = Number(process.hrtime.bigint() - started) / 1e6;
       child.kill('SIGTERM');
-      error ? reject(error) : resolve(ms);
     };
-    const timer = setTimeout(() => finish(new Error(`${command}: no "${pattern}" within 60 s`)), 60000);
+    const timer = setTimeout(() => stop(new Error(`${command}: no "${pattern}" within 60 s`)), 60000);
     child.stderr.on('data', (chunk) => {
       text += chunk;
-      if (text.includes(pattern)) { clearTimeout(timer); finish(); }
+      if (text.includes(pattern)) stop();
     });
-    child.on('exit', () => { clearTimeout(timer); finish(text.includes(pattern) ? undefined : new Error(`${command} exited early:\n${text}`)); });
+    child.on('exit', () => {
+      clearTimeout(timer);
+      if (ms === null && !failure) failure = new Error(`${command} exited early:\n${text}`);
+      failure ? reject(failure) : resolve(ms);
+    });
   });
 }
 
@@ -36,7 +41,10 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const program = [], reference = [];
 for (let i = 0; i < runs + 1; i++) {
   const home = mkdtempSync(join(tmpdir(), 'tavo-bench-'));
-  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_STATE_HOME: join(home, 'state'), XDG_DATA_HOME: join(home, 'data') };
+  const runtime = join(home, 'runtime');
+  mkdirSync(runtime, { mode: 0o700 });
+  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_STATE_HOME: join(home, 'state'),
+    XDG_DATA_HOME: join(home, 'data'), XDG_RUNTIME_DIR: runtime };
   try {
     const a = await timeUntil(join(build, 'tavo-desktop'), [], 'startup: tray and hotkeys ready', env);
     const b = await timeUntil(join(build, 'bench_blank_webview'), [], 'blank view loaded', env);
