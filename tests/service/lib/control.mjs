@@ -6,7 +6,8 @@ import { validateRule } from './state.mjs';
 export function controlApp(service) {
   const { state } = service;
   const app = express();
-  app.use(express.json({ limit: '50mb', strict: false }));
+  // Rules may carry a whole release build as Base64 (a debug build is tens of megabytes).
+  app.use(express.json({ limit: '512mb', strict: false }));
 
   app.get('/health', (_req, res) => res.json({ ok: true }));
 
