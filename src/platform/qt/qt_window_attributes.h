@@ -12,7 +12,7 @@ namespace platform::qt {
 void prepare_window(QWebEngineView& view, const WindowSpec& spec);
 
 // Once the page is set: makes the native window now, so a window built hidden already has
-// its X window and properties, then centres and shows it as the spec says.
+// its X window and properties, then centres and shows it as its WindowSpec asks.
 void realize_window(QWebEngineView& view, const WindowSpec& spec);
 
 // Whether a compositing manager owns _NET_WM_CM_S<screen> of the default screen.
