@@ -256,7 +256,9 @@ int main(int argc, char** argv) {
         auto look = std::make_shared<std::function<void()>>();
         *look = [&, done, waited, look] {
             auto reports = probe.calls_with("main ptt_event ");
-            if (reports.empty() && ++*waited < 100) {
+            // Up to 45 s: on a loaded machine the first read can time out, and the watch reads again
+            // 30 s later.
+            if (reports.empty() && ++*waited < 450) {
                 QTimer::singleShot(100, *look);
                 return;
             }
