@@ -17,7 +17,20 @@
  *   --value ID=TEXT       initial contents of a field
  *   --state-file PATH     where to write the state record
  *   --geometry WxH[+X+Y]  window size and position
+ *   --layout chart|soap   soap: the fields below, each framed in a marker colour
+ *   --marker ID=COLOUR    frame a control in red, green, blue, yellow, cyan or magenta
  * Without any --field, --area or --button it shows a default chart form.
+ *
+ * The soap layout, top to bottom (after any --text lines and controls given before it):
+ *   chief-complaint "Chief complaint"  one line   cyan
+ *   subjective      "Subjective"       several    red
+ *   objective       "Objective"        several    green
+ *   assessment      "Assessment"       several    blue
+ *   plan            "Plan"             several    yellow
+ *   sign "Sign" (magenta), save "Save"  buttons
+ * A marker is a pure colour filling a 6 px band right around the control, so the band's inner
+ * edge is the control's own rectangle (its accessible extents). The window keeps the window
+ * manager's decorations and takes any size --geometry gives.
  *
  * Tests run copies of this binary under other names (the copy's name is what
  * /proc/PID/exe and WM_CLASS show), so nothing here depends on argv[0]. */
@@ -32,6 +45,22 @@
 
 typedef enum { ITEM_FIELD, ITEM_AREA, ITEM_BUTTON, ITEM_TEXT } ItemKind;
 
+/* Pure colours a locator can find in a picture. The set is closed under exchanging the red
+ * and blue channels (red<->blue, yellow<->cyan, green and magenta stay), so a picture with its
+ * channels swapped still shows every marker, only on other fields. */
+typedef struct {
+    const char *name;
+    double r, g, b;
+} Marker;
+
+static const Marker markers[] = {
+    {"red", 1, 0, 0},    {"green", 0, 1, 0},  {"blue", 0, 0, 1},
+    {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1},   {"magenta", 1, 0, 1},
+};
+
+/* Width of a marker frame around its control, in pixels. */
+#define MARKER_WIDTH 6
+
 typedef struct {
     ItemKind kind;
     char *id;
@@ -39,6 +68,7 @@ typedef struct {
     GtkWidget *widget;
     GtkTextBuffer *buffer; /* ITEM_AREA */
     int clicks;            /* ITEM_BUTTON */
+    const Marker *marker;  /* frame colour, or NULL */
 } Item;
 
 typedef struct {
@@ -50,6 +80,8 @@ typedef struct {
     gboolean positioned;
     GPtrArray *items;  /* Item* */
     GHashTable *values; /* id -> initial text */
+    GHashTable *marker_of; /* id -> const Marker* */
+    gboolean soap;
     GtkWidget *window;
     GtkWidget *address;
     GPtrArray *navigations; /* char*, addresses entered with Enter */
@@ -96,6 +128,42 @@ static void add_default_form(void) {
     add_item(ITEM_BUTTON, "sign:Sign");
 }
 
+/* Four multi-line fields and one single-line field, each framed in its own marker colour,
+ * and Sign (framed too, so a test can aim a click at it) and Save. */
+static void add_soap_form(void) {
+    static const struct {
+        ItemKind kind;
+        const char *spec, *marker;
+    } soap[] = {
+        {ITEM_FIELD, "chief-complaint:Chief complaint", "cyan"},
+        {ITEM_AREA, "subjective:Subjective", "red"},
+        {ITEM_AREA, "objective:Objective", "green"},
+        {ITEM_AREA, "assessment:Assessment", "blue"},
+        {ITEM_AREA, "plan:Plan", "yellow"},
+        {ITEM_BUTTON, "sign:Sign", "magenta"},
+        {ITEM_BUTTON, "save:Save", NULL},
+    };
+    for (size_t i = 0; i < G_N_ELEMENTS(soap); i++) {
+        add_item(soap[i].kind, soap[i].spec);
+        Item *item = g_ptr_array_index(app.items, app.items->len - 1);
+        if (soap[i].marker && !g_hash_table_contains(app.marker_of, item->id)) {
+            for (size_t m = 0; m < G_N_ELEMENTS(markers); m++) {
+                if (strcmp(markers[m].name, soap[i].marker) == 0) {
+                    g_hash_table_insert(app.marker_of, g_strdup(item->id), (gpointer)&markers[m]);
+                }
+            }
+        }
+    }
+}
+
+static const Marker *marker_named(const char *name) {
+    for (size_t m = 0; m < G_N_ELEMENTS(markers); m++) {
+        if (strcmp(markers[m].name, name) == 0) return &markers[m];
+    }
+    die("unknown marker colour (red, green, blue, yellow, cyan, magenta)", name);
+    return NULL;
+}
+
 static void parse_geometry(const char *text) {
     int w = 0, h = 0, x = 0, y = 0;
     char extra;
@@ -119,6 +187,7 @@ static void parse_args(int argc, char **argv) {
     app.items = g_ptr_array_new();
     app.values = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     app.navigations = g_ptr_array_new_with_free_func(g_free);
+    app.marker_of = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
     for (int i = 1; i < argc; i++) {
         const char *opt = argv[i];
         if (i + 1 >= argc) die("missing value after", opt);
@@ -129,6 +198,13 @@ static void parse_args(int argc, char **argv) {
         } else if (strcmp(opt, "--mode") == 0) {
             if (strcmp(val, "browser") == 0) app.browser = TRUE;
             else if (strcmp(val, "form") != 0) die("--mode is form or browser, not", val);
+        } else if (strcmp(opt, "--layout") == 0) {
+            if (strcmp(val, "soap") == 0) app.soap = TRUE;
+            else if (strcmp(val, "chart") != 0) die("--layout is chart or soap, not", val);
+        } else if (strcmp(opt, "--marker") == 0) {
+            const char *eq = strchr(val, '=');
+            if (!eq || eq == val) die("expected --marker ID=COLOUR", val);
+            g_hash_table_replace(app.marker_of, g_strndup(val, (gsize)(eq - val)), (gpointer)marker_named(eq + 1));
         } else if (strcmp(opt, "--url") == 0) {
             g_free(app.url);
             app.url = g_strdup(val);
@@ -156,7 +232,12 @@ static void parse_args(int argc, char **argv) {
     for (guint i = 0; i < app.items->len; i++) {
         if (((Item *)g_ptr_array_index(app.items, i))->kind != ITEM_TEXT) has_controls = TRUE;
     }
-    if (!has_controls) add_default_form();
+    if (app.soap) add_soap_form();
+    else if (!has_controls) add_default_form();
+    for (guint i = 0; i < app.items->len; i++) {
+        Item *item = g_ptr_array_index(app.items, i);
+        if (item->id) item->marker = g_hash_table_lookup(app.marker_of, item->id);
+    }
 }
 
 static char *item_text(const Item *item) {
@@ -319,6 +400,31 @@ static void track_focus(GtkWidget *widget, const char *id) {
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), (gpointer)id);
 }
 
+/* Paints the frame's whole area in the marker colour before its child draws over the middle,
+ * leaving a border of MARKER_WIDTH pixels in that colour around the child. */
+static gboolean on_marker_draw(GtkWidget *frame, cairo_t *cr, gpointer data) {
+    const Marker *marker = data;
+    cairo_set_source_rgb(cr, marker->r, marker->g, marker->b);
+    cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(frame), gtk_widget_get_allocated_height(frame));
+    cairo_fill(cr);
+    return FALSE;
+}
+
+/* The control itself, or a box framing it in the item's marker colour. */
+static GtkWidget *framed(const Item *item, GtkWidget *child) {
+    if (!item->marker) return child;
+    GtkWidget *frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_margin_start(child, MARKER_WIDTH);
+    gtk_widget_set_margin_end(child, MARKER_WIDTH);
+    gtk_widget_set_margin_top(child, MARKER_WIDTH);
+    gtk_widget_set_margin_bottom(child, MARKER_WIDTH);
+    g_signal_connect(frame, "draw", G_CALLBACK(on_marker_draw), (gpointer)item->marker);
+    gtk_box_pack_start(GTK_BOX(frame), child, TRUE, TRUE, 0);
+    gtk_widget_set_hexpand(frame, gtk_widget_get_hexpand(child));
+    gtk_widget_set_vexpand(frame, gtk_widget_get_vexpand(child));
+    return frame;
+}
+
 static GtkWidget *build_toolbar(void) {
     GtkWidget *bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     GtkWidget *back = gtk_button_new_with_label("Back");
@@ -366,8 +472,9 @@ static GtkWidget *build_form(void) {
             set_accessible(item->widget, item->id, item->label);
             g_signal_connect(item->widget, "changed", G_CALLBACK(on_changed), NULL);
             track_focus(item->widget, item->id);
+            gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
             gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
-            gtk_grid_attach(GTK_GRID(grid), item->widget, 1, row++, 1, 1);
+            gtk_grid_attach(GTK_GRID(grid), framed(item, item->widget), 1, row++, 1, 1);
             break;
         }
         case ITEM_AREA: {
@@ -384,19 +491,21 @@ static GtkWidget *build_form(void) {
             track_focus(item->widget, item->id);
             GtkWidget *scroll = gtk_scrolled_window_new(NULL, NULL);
             gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll), 80);
-            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+            /* A framed field's text view meets its marker: no shadow line between them. */
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), item->marker ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
             gtk_widget_set_hexpand(scroll, TRUE);
             gtk_widget_set_vexpand(scroll, TRUE);
             gtk_container_add(GTK_CONTAINER(scroll), item->widget);
             gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
-            gtk_grid_attach(GTK_GRID(grid), scroll, 1, row++, 1, 1);
+            gtk_grid_attach(GTK_GRID(grid), framed(item, scroll), 1, row++, 1, 1);
             break;
         }
         case ITEM_BUTTON:
             item->widget = gtk_button_new_with_label(item->label);
             set_accessible(item->widget, item->id, item->label);
             g_signal_connect(item->widget, "clicked", G_CALLBACK(on_clicked), item);
-            gtk_box_pack_start(GTK_BOX(buttons), item->widget, FALSE, FALSE, 0);
+            gtk_box_pack_start(GTK_BOX(buttons), framed(item, item->widget), FALSE, FALSE, 0);
             break;
         }
     }
