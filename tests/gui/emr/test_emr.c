@@ -19,6 +19,20 @@
  *   --geometry WxH[+X+Y]  window size and position
  *   --layout chart|soap   soap: the fields below, each framed in a marker colour
  *   --marker ID=COLOUR    frame a control in red, green, blue, yellow, cyan or magenta
+ * Field-filling modes (ID names a text field):
+ *   --recreate-on-click ID  the first press in the field replaces it by a new control in the
+ *                           same place with the same text and no focus (a new accessible)
+ *   --focus-jump ID=OTHER   whenever the field gets the focus, it moves on to OTHER
+ *   --max-chars ID=N        the field keeps its first N characters; the rest of a paste is lost
+ *   --lines ID=N            a multi-line field starts with N lines of earlier text, enough to
+ *                           scroll (--value ID=TEXT pre-fills any field)
+ *   --move-after-paste PX   after the first paste (an insertion of several characters) the
+ *                           window moves PX pixels to the right
+ * Events go to standard output as lines between the state lines, in the order they happen:
+ *   focus ID, press ID (mouse press in a field), click ID (button), insert ID CHARS (characters
+ *   that landed), recreated ID, moved PX.
+ * With NO_AT_BRIDGE=1 in the environment GTK loads no accessibility bridge: the window works
+ * the same but shows nothing through AT-SPI.
  * Without any --field, --area or --button it shows a default chart form.
  *
  * The soap layout, top to bottom (after any --text lines and controls given before it):
@@ -38,6 +52,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <json-glib/json-glib.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,7 +76,7 @@ static const Marker markers[] = {
 /* Width of a marker frame around its control, in pixels. */
 #define MARKER_WIDTH 6
 
-typedef struct {
+typedef struct Item {
     ItemKind kind;
     char *id;
     char *label;
@@ -69,6 +84,11 @@ typedef struct {
     GtkTextBuffer *buffer; /* ITEM_AREA */
     int clicks;            /* ITEM_BUTTON */
     const Marker *marker;  /* frame colour, or NULL */
+    GtkWidget *holder;     /* what the control is packed in, when it can be re-created */
+    GtkWidget *label_widget;
+    int max_chars;         /* > 0: text beyond this many characters is dropped */
+    const struct Item *jump_to; /* focus moves on to this control */
+    gboolean recreate, recreated;
 } Item;
 
 typedef struct {
@@ -82,6 +102,9 @@ typedef struct {
     GHashTable *values; /* id -> initial text */
     GHashTable *marker_of; /* id -> const Marker* */
     gboolean soap;
+    GPtrArray *item_options; /* char*: option, id, value, ... applied once the items exist */
+    int move_after_paste;    /* pixels; 0 = never */
+    gboolean moved;
     GtkWidget *window;
     GtkWidget *address;
     GPtrArray *navigations; /* char*, addresses entered with Enter */
@@ -164,6 +187,46 @@ static const Marker *marker_named(const char *name) {
     return NULL;
 }
 
+static Item *item_with_id(const char *id) {
+    for (guint i = 0; i < app.items->len; i++) {
+        Item *item = g_ptr_array_index(app.items, i);
+        if (item->id && strcmp(item->id, id) == 0) return item;
+    }
+    return NULL;
+}
+
+static int positive_count(const char *text, const char *opt) {
+    char *end = NULL;
+    long n = strtol(text, &end, 10);
+    if (*end || n <= 0 || n > 100000) die("expected a positive count after", opt);
+    return (int)n;
+}
+
+/* The options that name a text field, once every control is known. */
+static void apply_item_options(void) {
+    for (guint i = 0; i + 2 < app.item_options->len; i += 3) {
+        const char *opt = g_ptr_array_index(app.item_options, i);
+        const char *id = g_ptr_array_index(app.item_options, i + 1);
+        const char *val = g_ptr_array_index(app.item_options, i + 2);
+        Item *item = item_with_id(id);
+        if (!item || (item->kind != ITEM_FIELD && item->kind != ITEM_AREA)) die("no text field with the id", id);
+        if (strcmp(opt, "--recreate-on-click") == 0) {
+            item->recreate = TRUE;
+        } else if (strcmp(opt, "--max-chars") == 0) {
+            item->max_chars = positive_count(val, opt);
+        } else if (strcmp(opt, "--focus-jump") == 0) {
+            item->jump_to = item_with_id(val);
+            if (!item->jump_to || item->jump_to == item || !item->jump_to->id) die("--focus-jump needs another control's id, not", val);
+        } else if (strcmp(opt, "--lines") == 0) {
+            if (item->kind != ITEM_AREA) die("--lines needs a multi-line field, not", id);
+            int n = positive_count(val, opt);
+            GString *text = g_string_new(NULL);
+            for (int line = 1; line <= n; line++) g_string_append_printf(text, "%sEarlier entry, line %d", line > 1 ? "\n" : "", line);
+            g_hash_table_replace(app.values, g_strdup(id), g_string_free(text, FALSE));
+        }
+    }
+}
+
 static void parse_geometry(const char *text) {
     int w = 0, h = 0, x = 0, y = 0;
     char extra;
@@ -188,6 +251,7 @@ static void parse_args(int argc, char **argv) {
     app.values = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     app.navigations = g_ptr_array_new_with_free_func(g_free);
     app.marker_of = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
+    app.item_options = g_ptr_array_new();
     for (int i = 1; i < argc; i++) {
         const char *opt = argv[i];
         if (i + 1 >= argc) die("missing value after", opt);
@@ -220,6 +284,19 @@ static void parse_args(int argc, char **argv) {
             const char *eq = strchr(val, '=');
             if (!eq || eq == val) die("expected --value ID=TEXT", val);
             g_hash_table_replace(app.values, g_strndup(val, (gsize)(eq - val)), g_strdup(eq + 1));
+        } else if (strcmp(opt, "--recreate-on-click") == 0 || strcmp(opt, "--max-chars") == 0 ||
+                   strcmp(opt, "--focus-jump") == 0 || strcmp(opt, "--lines") == 0) {
+            const char *eq = strchr(val, '=');
+            gboolean needs_value = strcmp(opt, "--recreate-on-click") != 0;
+            if (needs_value && (!eq || eq == val || !eq[1])) die("expected ID=VALUE after", opt);
+            g_ptr_array_add(app.item_options, (gpointer)opt);
+            g_ptr_array_add(app.item_options, needs_value ? g_strndup(val, (gsize)(eq - val)) : g_strdup(val));
+            g_ptr_array_add(app.item_options, needs_value ? (gpointer)(eq + 1) : NULL);
+        } else if (strcmp(opt, "--move-after-paste") == 0) {
+            char *end = NULL;
+            long px = strtol(val, &end, 10);
+            if (!*val || *end || px == 0 || px < -1000 || px > 1000) die("expected pixels after --move-after-paste", val);
+            app.move_after_paste = (int)px;
         } else if (strcmp(opt, "--state-file") == 0) {
             app.state_file = g_strdup(val);
         } else if (strcmp(opt, "--geometry") == 0) {
@@ -238,6 +315,7 @@ static void parse_args(int argc, char **argv) {
         Item *item = g_ptr_array_index(app.items, i);
         if (item->id) item->marker = g_hash_table_lookup(app.marker_of, item->id);
     }
+    apply_item_options();
 }
 
 static char *item_text(const Item *item) {
@@ -342,11 +420,32 @@ static void on_changed(gpointer unused_object, gpointer unused_data) {
     report();
 }
 
+/* One line on standard output for each event a test puts in order: "focus ID", "press ID",
+ * "click ID", "insert ID CHARS", "recreated ID", "moved PX". */
+static void event_line(const char *format, ...) G_GNUC_PRINTF(1, 2);
+static void event_line(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    putchar('\n');
+    fflush(stdout);
+}
+
+static gboolean jump_focus(gpointer data) {
+    const Item *to = data;
+    gtk_widget_grab_focus(to->widget);
+    return G_SOURCE_REMOVE;
+}
+
 static gboolean on_focus_in(GtkWidget *widget, GdkEvent *event, gpointer id) {
     (void)widget;
     (void)event;
     app.focus = id;
+    event_line("focus %s", (const char *)id);
     report();
+    const Item *item = item_with_id(id);
+    if (item && item->jump_to) g_idle_add(jump_focus, (gpointer)item->jump_to);
     return FALSE;
 }
 
@@ -354,7 +453,59 @@ static void on_clicked(GtkButton *button, gpointer data) {
     (void)button;
     Item *item = data;
     item->clicks++;
+    event_line("click %s", item->id);
     report();
+}
+
+static gboolean move_window(gpointer data) {
+    (void)data;
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(app.window), &x, &y);
+    gtk_window_move(GTK_WINDOW(app.window), x + app.move_after_paste, y);
+    event_line("moved %d", app.move_after_paste);
+    return G_SOURCE_REMOVE;
+}
+
+/* A paste arrives as one insertion of several characters; a typed key as one. */
+static void after_insert(const Item *item, long chars) {
+    if (chars <= 0 || !app.ready) return; /* initial values are no events */
+    event_line("insert %s %ld", item->id, chars);
+    if (app.move_after_paste && !app.moved && chars > 1) {
+        app.moved = TRUE;
+        g_idle_add(move_window, NULL);
+    }
+}
+
+static void on_entry_insert(GtkEditable *editable, gchar *text, gint length, gint *position, gpointer data) {
+    (void)position;
+    const Item *item = data;
+    long chars = g_utf8_strlen(text, length);
+    if (item->max_chars > 0) {
+        long room = item->max_chars - (long)gtk_entry_get_text_length(GTK_ENTRY(editable));
+        if (room < chars) chars = room;
+    }
+    after_insert(item, chars);
+}
+
+/* Keeps a multi-line field to its first max_chars characters, the way a field with a length
+ * limit drops the rest of a paste. */
+static void on_area_insert(GtkTextBuffer *buffer, GtkTextIter *location, gchar *text, gint length, gpointer data) {
+    Item *item = data;
+    long chars = g_utf8_strlen(text, length);
+    if (item->max_chars > 0) {
+        long room = item->max_chars - (long)gtk_text_buffer_get_char_count(buffer);
+        if (room < chars) {
+            g_signal_stop_emission_by_name(buffer, "insert-text");
+            if (room > 0) {
+                const char *cut = g_utf8_offset_to_pointer(text, room);
+                g_signal_handlers_block_by_func(buffer, on_area_insert, item);
+                gtk_text_buffer_insert(buffer, location, text, (gint)(cut - text));
+                g_signal_handlers_unblock_by_func(buffer, on_area_insert, item);
+            }
+            chars = room;
+        }
+    }
+    after_insert(item, chars);
 }
 
 static void on_toolbar_clicked(GtkButton *button, gpointer counter) {
@@ -400,6 +551,73 @@ static void track_focus(GtkWidget *widget, const char *id) {
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), (gpointer)id);
 }
 
+static void make_control(Item *item);
+
+static void set_marker_margins(const Item *item, GtkWidget *child) {
+    if (!item->marker) return;
+    gtk_widget_set_margin_start(child, MARKER_WIDTH);
+    gtk_widget_set_margin_end(child, MARKER_WIDTH);
+    gtk_widget_set_margin_top(child, MARKER_WIDTH);
+    gtk_widget_set_margin_bottom(child, MARKER_WIDTH);
+}
+
+/* Replaces the field's control by a new one in the same place, holding the same text and
+ * without the focus: a page that re-renders a field when it is clicked. */
+static gboolean recreate_control(gpointer data) {
+    Item *item = data;
+    if (app.focus && strcmp(app.focus, item->id) == 0) app.focus = NULL;
+    gtk_container_remove(GTK_CONTAINER(item->holder), item->widget);
+    make_control(item);
+    if (item->kind == ITEM_FIELD) {
+        set_marker_margins(item, item->widget);
+        gtk_box_pack_start(GTK_BOX(item->holder), item->widget, TRUE, TRUE, 0);
+    } else {
+        gtk_container_add(GTK_CONTAINER(item->holder), item->widget);
+    }
+    gtk_widget_show(item->widget);
+    event_line("recreated %s", item->id);
+    report();
+    return G_SOURCE_REMOVE;
+}
+
+static gboolean on_field_press(GtkWidget *widget, GdkEventButton *event, gpointer data) {
+    (void)widget;
+    (void)event;
+    Item *item = data;
+    event_line("press %s", item->id);
+    if (item->recreate && !item->recreated) {
+        item->recreated = TRUE;
+        g_idle_add(recreate_control, item);
+    }
+    return FALSE;
+}
+
+/* The text control of a field or area, new or in place of a removed one (same text). */
+static void make_control(Item *item) {
+    if (item->kind == ITEM_FIELD) {
+        GtkEntryBuffer *buffer = item->widget ? g_object_ref(gtk_entry_get_buffer(GTK_ENTRY(item->widget))) : NULL;
+        item->widget = buffer ? gtk_entry_new_with_buffer(buffer) : gtk_entry_new();
+        if (buffer) g_object_unref(buffer);
+        gtk_widget_set_hexpand(item->widget, TRUE);
+        if (item->max_chars > 0) gtk_entry_set_max_length(GTK_ENTRY(item->widget), item->max_chars);
+        g_signal_connect(item->widget, "changed", G_CALLBACK(on_changed), NULL);
+        g_signal_connect(item->widget, "insert-text", G_CALLBACK(on_entry_insert), item);
+    } else {
+        if (!item->buffer) {
+            /* Held for the item's lifetime: a re-created view takes the same buffer. */
+            item->buffer = gtk_text_buffer_new(NULL);
+            g_signal_connect(item->buffer, "changed", G_CALLBACK(on_changed), NULL);
+            g_signal_connect(item->buffer, "insert-text", G_CALLBACK(on_area_insert), item);
+        }
+        item->widget = gtk_text_view_new_with_buffer(item->buffer);
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(item->widget), GTK_WRAP_WORD_CHAR);
+    }
+    if (item->label_widget) gtk_label_set_mnemonic_widget(GTK_LABEL(item->label_widget), item->widget);
+    set_accessible(item->widget, item->id, item->label);
+    track_focus(item->widget, item->id);
+    g_signal_connect(item->widget, "button-press-event", G_CALLBACK(on_field_press), item);
+}
+
 /* Paints the frame's whole area in the marker colour before its child draws over the middle,
  * leaving a border of MARKER_WIDTH pixels in that colour around the child. */
 static gboolean on_marker_draw(GtkWidget *frame, cairo_t *cr, gpointer data) {
@@ -410,15 +628,14 @@ static gboolean on_marker_draw(GtkWidget *frame, cairo_t *cr, gpointer data) {
     return FALSE;
 }
 
-/* The control itself, or a box framing it in the item's marker colour. */
-static GtkWidget *framed(const Item *item, GtkWidget *child) {
-    if (!item->marker) return child;
+/* The control itself, or a box framing it in the item's marker colour (or holding a one-line
+ * field that is re-created in place). */
+static GtkWidget *framed(Item *item, GtkWidget *child) {
+    if (!item->marker && !(item->recreate && item->kind == ITEM_FIELD)) return child;
     GtkWidget *frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_widget_set_margin_start(child, MARKER_WIDTH);
-    gtk_widget_set_margin_end(child, MARKER_WIDTH);
-    gtk_widget_set_margin_top(child, MARKER_WIDTH);
-    gtk_widget_set_margin_bottom(child, MARKER_WIDTH);
-    g_signal_connect(frame, "draw", G_CALLBACK(on_marker_draw), (gpointer)item->marker);
+    if (item->kind == ITEM_FIELD) item->holder = frame;
+    set_marker_margins(item, child);
+    if (item->marker) g_signal_connect(frame, "draw", G_CALLBACK(on_marker_draw), (gpointer)item->marker);
     gtk_box_pack_start(GTK_BOX(frame), child, TRUE, TRUE, 0);
     gtk_widget_set_hexpand(frame, gtk_widget_get_hexpand(child));
     gtk_widget_set_vexpand(frame, gtk_widget_get_vexpand(child));
@@ -465,13 +682,9 @@ static GtkWidget *build_form(void) {
         case ITEM_FIELD: {
             GtkWidget *label = gtk_label_new(item->label);
             gtk_label_set_xalign(GTK_LABEL(label), 1);
-            item->widget = gtk_entry_new();
-            gtk_widget_set_hexpand(item->widget, TRUE);
+            item->label_widget = label;
+            make_control(item);
             if (initial) gtk_entry_set_text(GTK_ENTRY(item->widget), initial);
-            gtk_label_set_mnemonic_widget(GTK_LABEL(label), item->widget);
-            set_accessible(item->widget, item->id, item->label);
-            g_signal_connect(item->widget, "changed", G_CALLBACK(on_changed), NULL);
-            track_focus(item->widget, item->id);
             gtk_widget_set_valign(label, GTK_ALIGN_CENTER);
             gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
             gtk_grid_attach(GTK_GRID(grid), framed(item, item->widget), 1, row++, 1, 1);
@@ -481,14 +694,9 @@ static GtkWidget *build_form(void) {
             GtkWidget *label = gtk_label_new(item->label);
             gtk_label_set_xalign(GTK_LABEL(label), 1);
             gtk_label_set_yalign(GTK_LABEL(label), 0);
-            item->widget = gtk_text_view_new();
-            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(item->widget), GTK_WRAP_WORD_CHAR);
-            item->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(item->widget));
+            item->label_widget = label;
+            make_control(item);
             if (initial) gtk_text_buffer_set_text(item->buffer, initial, -1);
-            gtk_label_set_mnemonic_widget(GTK_LABEL(label), item->widget);
-            set_accessible(item->widget, item->id, item->label);
-            g_signal_connect(item->buffer, "changed", G_CALLBACK(on_changed), NULL);
-            track_focus(item->widget, item->id);
             GtkWidget *scroll = gtk_scrolled_window_new(NULL, NULL);
             gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroll), 80);
             gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
@@ -497,6 +705,7 @@ static GtkWidget *build_form(void) {
             gtk_widget_set_hexpand(scroll, TRUE);
             gtk_widget_set_vexpand(scroll, TRUE);
             gtk_container_add(GTK_CONTAINER(scroll), item->widget);
+            item->holder = scroll;
             gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
             gtk_grid_attach(GTK_GRID(grid), framed(item, scroll), 1, row++, 1, 1);
             break;
