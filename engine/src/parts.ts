@@ -1,10 +1,11 @@
 // The engine's parts that answer the hooks. Send to EMR, EMR Assist and
 // dictation register theirs here; a part not yet in the engine is null, and
 // its hook answers every request with a failure.
+import { emrPart } from "./emr";
 import type { EngineParts } from "./frame/start";
 
 export const engineParts: EngineParts = {
-  emr: null,
+  emr: emrPart,
   assist: null,
   ptt: null,
 };

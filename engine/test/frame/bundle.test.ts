@@ -130,9 +130,10 @@ test("the engine installs nothing on other hosts or in a frame", () => {
 
 test("a request to the bundle's EMR hook is answered by id", async () => {
   const p = page("app.tavo.test");
+  p.fetch.on("GET /api/v2/visits?limit=20", json({ items: [] }));
   p.run(bundle);
   p.run('window.__tavoEmr?window.__tavoEmr.command({"body":null,"id":41,"type":"visit"}):0');
   await p.clock.advance(0);
-  assert.deepEqual(p.ipc.events("emr_event"), [{ id: 41, ok: false, error: "This TAVO Desktop cannot do that request yet" }]);
+  assert.deepEqual(p.ipc.events("emr_event"), [{ id: 41, ok: true, result: null }]);
   assert.equal(new URL(p.fetch.calls[0]!.url).origin, "https://api-staging.tavo.test");
 });

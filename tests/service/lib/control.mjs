@@ -64,6 +64,9 @@ export function controlApp(service) {
     res.json({ ok: true });
   });
 
+  // Control calls of route modules (each a function that adds its routes to this app).
+  for (const add of service.controlRoutes ?? []) add(app);
+
   app.use((_req, res) => res.status(404).json({ error: 'no such control call' }));
   // express.json reports a malformed body through here.
   app.use((err, _req, res, _next) => res.status(err.status ?? 500).json({ error: err.message }));

@@ -8,7 +8,7 @@ import { SERVICE_DOMAIN } from '../hosts.mjs';
 
 export const SESSION_COOKIE = 'tavo_session';
 
-const ACCOUNT_ID = '3f1c9a52-7d4e-4b8a-9c61-2e5f7a8b9c0d';
+export const ACCOUNT_ID = '3f1c9a52-7d4e-4b8a-9c61-2e5f7a8b9c0d';
 const TEMPLATE_IDS = [
   '0b6e2f1a-4c3d-4e5f-8a9b-1c2d3e4f5a6b',
   '1c7f3a2b-5d4e-4f6a-9b0c-2d3e4f5a6b7c',
@@ -71,7 +71,7 @@ export default function register(service) {
   }
 
   const api = service.host(service.apiHost);
-  api.use((req, res, next) => {
+  const cors = (req, res, next) => {
     const origin = req.headers.origin;
     if (typeof origin === 'string' && webAppOrigins.has(origin)) {
       res.setHeader('Access-Control-Allow-Origin', origin);
@@ -85,9 +85,12 @@ export default function register(service) {
       }
     }
     return next();
-  });
+  };
+  api.use(cors);
 
   const signedIn = (req, res, next) => (sessions.has(cookies(req)[SESSION_COOKIE]) ? next() : unauthorized(res));
+  // Route modules loaded before this one put the same two in front of their API routes.
+  service.apiGate = { cors, signedIn };
 
   // Read without cookies by the engine's maintenance watch.
   api.get('/api/v2/maintenance', (_req, res) => res.json({ enabled: false }));

@@ -2,6 +2,7 @@
 // The engine uses it in one way only: a reply is checked against the output
 // schema of its procedure before it is used. Request bodies go unchecked.
 import * as dictation from "./dictation";
+import * as emr from "./emr";
 
 export const contract = {
   me: { get: dictation.getMe, updatePreferences: dictation.updatePreferences },
@@ -13,4 +14,5 @@ export const contract = {
   macros: { list: dictation.listMacros },
   selectionEdits: { create: dictation.editSelection },
   transcriptionRoutes: { reserve: dictation.reserveTranscriptionRoute },
+  emr: { locate: emr.locateEmrFields, verify: emr.verifyEmrFields },
 };
