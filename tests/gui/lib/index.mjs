@@ -1,5 +1,7 @@
 // Helpers for GUI tests run through tests/gui/session.
 export { accessibleTree, waitForAccessible } from './atspi.mjs';
+export { clipboardTargets, copyTypes, readClipboard } from './clipboard.mjs';
+export { driveWebApp, inPage, valueInPage } from './driver-page.mjs';
 export { parseLog, startProgram, stopPrograms, TavoProgram } from './program.mjs';
 export { service } from './service.mjs';
 export {

@@ -32,6 +32,7 @@ export class TestEmr {
     this.outFile = `${artefactPath(`test-emr-${this.name}`)}.out`;
     this.ready = null;
     this.exit = null;
+    this.stateListeners = new Set();
     const out = fs.openSync(this.outFile, 'a');
     this.child = spawn(this.binary, [...args, '--state-file', this.stateFile], {
       env: { ...process.env, ...env },
@@ -47,6 +48,10 @@ export class TestEmr {
       partial = lines.pop();
       for (const line of lines) {
         if (line.startsWith('ready ')) this.ready = JSON.parse(line.slice(6));
+        if (line.startsWith('state ') && this.stateListeners.size) {
+          const state = JSON.parse(line.slice(6));
+          for (const listener of this.stateListeners) listener(state);
+        }
       }
     });
     this.exited = processEnd(this.child).then((result) => {
@@ -91,6 +96,13 @@ export class TestEmr {
       detail: () => `last state: ${JSON.stringify(last)}\n${this.describe()}`,
       onTimeout: () => screenshot('timeout-test-emr-state'),
     });
+  }
+
+  // Calls listener(state) with every state record as the window prints it (for benchmarks,
+  // which cannot wait for the state file's next poll); returns the function that stops it.
+  onState(listener) {
+    this.stateListeners.add(listener);
+    return () => this.stateListeners.delete(listener);
   }
 
   async stop() {
