@@ -2,10 +2,11 @@
 // dictation register theirs here; a part not yet in the engine is null, and
 // its hook answers every request with a failure.
 import { emrPart } from "./emr";
+import { dictationPart } from "./dictation/ptt-part";
 import type { EngineParts } from "./frame/start";
 
 export const engineParts: EngineParts = {
   emr: emrPart,
   assist: null,
-  ptt: null,
+  ptt: (setup) => dictationPart(setup),
 };

@@ -111,7 +111,12 @@ test("evaluating the engine twice adds only the three hooks to the page, and one
 
   await p.clock.advance(30_000);
   assert.equal(p.fetch.paths().filter((x) => x === "GET /api/v2/maintenance").length, 2, "one read at start, one poll");
-  assert.deepEqual(p.ipc.events("ptt_event"), [{ type: "maintenance", enabled: false }]);
+  // The dictation part's first account read fails here (no such route): "unavailable"; no devices.
+  assert.deepEqual(p.ipc.events("ptt_event"), [
+    { type: "maintenance", enabled: false },
+    { type: "ready", signedIn: true, enabled: false, templates: [], current: null, visit: false, error: "unavailable" },
+    { type: "microphones", microphones: [], microphone: null, defaultLabel: null },
+  ]);
 });
 
 test("the engine installs nothing on other hosts or in a frame", () => {
