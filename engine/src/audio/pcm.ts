@@ -7,7 +7,7 @@
 export function floatToPcm16(sample: number): number {
   if (!(sample === sample)) return 0;
   const s = sample < -1 ? -1 : sample > 1 ? 1 : sample;
-  return s < 0 ? Math.round(s * 32768) : Math.round(s * 32767);
+  return (s < 0 ? Math.round(s * 32768) : Math.round(s * 32767)) | 0;
 }
 
 export function toPcm16(samples: ArrayLike<number>): Int16Array {
