@@ -5,6 +5,7 @@
 #include <future>
 
 #include "emr/review_window.h"
+#include "emr/send_to_emr_run.h"
 #include "review_fixture.h"
 
 namespace {
@@ -219,7 +220,18 @@ TEST_F(ChooseWatch, TheStartOfARunSaysWhatTheTriggerCameTo) {
     emr().busy.store(true);
     EXPECT_EQ(tavo::send_to_emr_start(app(), true, 700), tavo::SendStart::Running);
     emr().busy.store(false);
+    // The run's thread is caught, not started: the run has tests of its own.
+    std::vector<std::function<void()>> runs;
+    tavo::SendRunHooks caught;
+    caught.spawn = [&runs](std::function<void()> body) -> std::expected<void, std::string> {
+        runs.push_back(std::move(body));
+        return {};
+    };
+    tavo::set_send_run_hooks(std::move(caught));
     EXPECT_EQ(tavo::send_to_emr_start(app(), true, 700), tavo::SendStart::Started);
+    tavo::set_send_run_hooks({});
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(emr().busy.load());
 }
 
 TEST(ChooseWatchThread, TheWatchRunsOnAThreadOfItsOwn) {
