@@ -6,6 +6,7 @@
 #include "dictation/hud_json.h"
 #include "dictation/hud_window.h"
 #include "dictation/ptt_channel.h"
+#include "dictation/ptt_commands_build.h"
 #include "platform/delays.h"
 #include "shell/app_state.h"
 #include "shell/foreground_trigger.h"
@@ -13,8 +14,6 @@
 
 namespace tavo {
 namespace {
-
-nlohmann::ordered_json mic_preview(bool on) { return {{"type", "micPreview"}, {"on", on}}; }
 
 bool key_session_idle(PttState& ptt) { return ptt.key_session.lock()->status == KeySessionStatus::Idle; }
 
@@ -63,7 +62,7 @@ void confirm_dictation_discard(const App& app) {
 }
 
 void show_ready_bar(const App& app) {
-    (void)send_ptt_command(app, mic_preview(true));
+    (void)send_ptt_command(app, mic_preview_command(true));
     auto& ptt = state<PttState>(app);
     const Settings settings = state<AppState>(app).settings.get();
     const bool toggle = settings.dictation.mode == DictationMode::Toggle;
@@ -103,7 +102,7 @@ void show_ready_bar(const App& app) {
 void hide_bar(const App& app) {
     auto& ptt = state<PttState>(app);
     ptt.tracking_moves.store(false);
-    (void)send_ptt_command(app, mic_preview(false));
+    (void)send_ptt_command(app, mic_preview_command(false));
     {
         auto hud = ptt.hud.lock();
         hud->visible = false;

@@ -1,8 +1,16 @@
 #include "dictation/ptt_channel.h"
 
+#include "dictation/engine_page.h"
+
 namespace tavo {
 
-// Seam: the dictation channel to the engine is not built yet.
-bool send_ptt_command(const App&, const nlohmann::ordered_json&) { return false; }
+std::string ptt_command_script(const nlohmann::ordered_json& command) {
+    return "window.__tavoPtt&&window.__tavoPtt.command(" +
+           command.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + ")";
+}
+
+bool send_ptt_command(const App& app, const nlohmann::ordered_json& command) {
+    return eval_in_engine_page(app, ptt_command_script(command));
+}
 
 }  // namespace tavo

@@ -5,22 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "dictation/engine_page.h"
 #include "platform/framework.h"
 
 namespace tavo {
 namespace {
 
 constexpr std::string_view main_label = "main";
-// How long a worker waits for the main thread to say whether `main` exists.
-constexpr std::chrono::seconds window_look_wait{5};
-
-bool main_window_exists(const App& app) {
-    platform::Framework* fw = app.framework;
-    if (fw->is_main_thread()) return fw->window_exists(std::string(main_label));
-    auto exists = platform::run_on_main_and_wait_for<bool>(
-        *fw, window_look_wait, [fw] { return fw->window_exists(std::string(main_label)); });
-    return exists.value_or(false);
-}
 
 // The id of an answer: only a non-negative integer counts.
 std::optional<std::uint64_t> answer_id(const nlohmann::json& event) {
@@ -60,16 +51,16 @@ BridgeReply read_engine_answer(const nlohmann::json& event) {
 
 BridgeReply engine_bridge_request(const App& app, EngineChannel channel, std::string_view type, nlohmann::json body,
                                   std::uint64_t timeout_seconds) {
-    if (!main_window_exists(app)) return std::unexpected(std::string(no_main_window_text));
+    // Only the web application's document gets requests: `main` can show other sites, and any
+    // page can define the hook.
+    if (!engine_page_shown(app)) return std::unexpected(std::string(no_main_window_text));
     const std::uint64_t id = channel.next_id.fetch_add(1);
     // Filed before the script runs, so an answer can never arrive ahead of its slot. The
     // waiter removes the slot on every way out of this function.
     auto waiter = channel.replies.file(id);
     std::string script = engine_request_script(channel.hook, type, id, body);
     body = nullptr;  // the body can be a large screenshot: not kept through the wait
-    if (auto handed = app.fw().eval_in_window(std::string(main_label), script); !handed) {
-        return std::unexpected(handed.error());
-    }
+    if (!eval_in_engine_page(app, script)) return std::unexpected(std::string(no_main_window_text));
     script.clear();
     script.shrink_to_fit();
     // A deadline too far to represent waits without one.

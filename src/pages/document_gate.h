@@ -30,6 +30,8 @@ public:
     std::expected<void, std::string> admit(std::string_view token, std::string_view address) const;
 
     bool navigation_pending() const { return native_pending_ || loads_ > 0; }
+    // "scheme://host[:port]" of the current document; empty before the first one announced itself.
+    const std::string& origin() const { return origin_; }
     // Changes with every new document.
     std::uint64_t document_generation() const { return generation_; }
 

@@ -112,6 +112,18 @@ public:
     // missing window or page, or a main thread that did not take the script.
     virtual std::expected<void, std::string> eval_in_window(const std::string& label,
                                                             const std::string& script) = 0;
+    // Runs `script` in the main world of window `label`'s page only while the page's current
+    // document, as native code knows it (never the address the view shows, which already
+    // names a pending target), has one of `origins` exactly and no navigation is pending.
+    // Main thread only; the script's result is not awaited. The error says why nothing ran;
+    // an empty script runs nothing and only answers the check.
+    virtual std::expected<void, std::string> eval_in_document(const std::string& label,
+                                                              const std::vector<std::string>& origins,
+                                                              const std::string& script) {
+        (void)origins;
+        (void)script;
+        return std::unexpected("no window `" + label + "`");
+    }
 
     // Application folders (not created here).
     virtual std::expected<std::filesystem::path, std::string> config_dir() const = 0;

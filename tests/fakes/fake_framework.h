@@ -41,8 +41,16 @@ public:
         std::string window;
         std::string script;
         bool on_main = false;
+        bool document_checked = false;  // came through eval_in_document
     };
     std::expected<void, std::string> eval_in_window(const std::string& label, const std::string& script) override;
+    // Recorded like eval_in_window when the window's document passes: its origin is
+    // `document_origins[label]` (a window without an entry shows the first allowed origin) and
+    // the label is not in `navigating`. Off the main thread it is refused.
+    std::expected<void, std::string> eval_in_document(const std::string& label, const std::vector<std::string>& origins,
+                                                      const std::string& script) override;
+    std::map<std::string, std::string> document_origins;
+    std::vector<std::string> navigating;
     std::vector<Eval> evals() const;
     std::optional<std::string> eval_error;
     std::function<void(const Eval&)> on_eval;

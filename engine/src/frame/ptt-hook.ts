@@ -1,6 +1,7 @@
 // The dictation and visit hook `window.__tavoPtt`: one-way commands from the
 // native side. A few run at once; every other command waits its turn in one
 // queue, so a start never overtakes the prepare sent before it.
+import { DICTATION_COMMAND_TYPES, VISIT_COMMAND_TYPES, runsAtOnce } from "../ptt/messages";
 import { invokeQuietly, type PageIpc } from "./page";
 
 export interface PttCommand {
@@ -21,42 +22,10 @@ export interface PttPart {
   sendMicrophones(): unknown;
 }
 
-const IMMEDIATE = new Set(["stop", "cancel", "pause", "resume", "micPreview", "setMicrophone", "micList"]);
-
-export const VISIT_COMMANDS: ReadonlySet<string> = new Set([
-  "visitSetup",
-  "visitMicrophone",
-  "visitNoteLanguage",
-  "visitStart",
-  "visitPause",
-  "visitResume",
-  "visitStop",
-  "visitDiscard",
-  "visitSystemAudio",
-  "visitSystemAudioEnd",
-]);
-
-export const DICTATION_COMMANDS: ReadonlySet<string> = new Set([
-  "prepare",
-  "start",
-  "stop",
-  "cancel",
-  "pause",
-  "resume",
-  "setTemplate",
-  "newReport",
-  "setKind",
-  "openReport",
-  "micList",
-  "setMicrophone",
-  "setStyle",
-  "micPreview",
-  "micCheck",
-]);
-
-export function runsAtOnce(type: string): boolean {
-  return IMMEDIATE.has(type) || (type.startsWith("visit") && type !== "visitStart");
-}
+// Which commands exist and which run at once is the channel's message set.
+export const VISIT_COMMANDS: ReadonlySet<string> = VISIT_COMMAND_TYPES;
+export const DICTATION_COMMANDS: ReadonlySet<string> = DICTATION_COMMAND_TYPES;
+export { runsAtOnce };
 
 export function emitPttEvent(ipc: PageIpc, event: PttEvent): void {
   invokeQuietly(ipc, "ptt_event", { event });

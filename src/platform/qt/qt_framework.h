@@ -32,6 +32,8 @@ public:
     std::expected<void, std::string> hide_window(const std::string& label) override;            // qt_window_visibility.cpp
     std::expected<void, std::string> eval_in_window(const std::string& label,
                                                     const std::string& script) override;  // qt_window_script.cpp
+    std::expected<void, std::string> eval_in_document(const std::string& label, const std::vector<std::string>& origins,
+                                                      const std::string& script) override;  // qt_ptt_channel.cpp
 
     std::expected<std::filesystem::path, std::string> config_dir() const override;
     std::expected<std::filesystem::path, std::string> log_dir() const override;

@@ -1,0 +1,14 @@
+#pragma once
+// The stop step of the push-to-talk key session: what a release that finishes a dictation
+// does once the session is writing.
+#include <cstdint>
+
+#include "shell/app.h"
+
+namespace tavo {
+
+// Notes the release, and sends the stop with the selection captured for a rewrite. The key
+// session module adds the front-application and text-field steps.
+void key_session_stop_step(const App& app, std::uint64_t id);
+
+}  // namespace tavo
