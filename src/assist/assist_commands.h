@@ -18,4 +18,11 @@ void handle_assist_event(const App& app, std::string_view label, const nlohmann:
 void handle_assist_action(const App& app, std::string_view label, const std::string& action,
                           const std::optional<std::string>& value);
 
+// Hands the clinician's answer to the waiting patient question, if one waits.
+void answer_assist_question(const App& app, bool yes);
+
+// The card's content height as "resize" carries it: a decimal number with an optional sign and
+// nothing around it, finite, clamped to 80..600. None for anything else.
+std::optional<double> assist_card_height(std::string_view value);
+
 }  // namespace tavo

@@ -88,6 +88,9 @@ struct AssistState {
     std::atomic<std::uint64_t> next_request_id{1};
     // A run or learn pass is active; swapped to true by the starter, cleared by the driver.
     std::atomic<bool> running{false};
+    // Openings of the card, counted while `view` is locked; a flows loader writes the view only
+    // while its opening is the newest (read under the same lock).
+    std::atomic<std::uint64_t> openings{0};
 };
 
 }  // namespace tavo
