@@ -2,49 +2,18 @@
 // hosts, the API procedures behind it, and CORS for the web-app origins only.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { startService } from './server.mjs';
+import { makeCertificate, requestHost } from './lib/test-certificate.mjs';
 
 let running;
 let ca;
 let tmp;
 
-function makeCertificate(dir) {
-  const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
-  fs.writeFileSync(path.join(dir, 'ext.cnf'), 'subjectAltName=DNS:tavo.test,DNS:*.tavo.test\n');
-  run('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
-    '-keyout', 'ca.key', '-out', 'ca.pem', '-days', '2', '-subj', '/CN=stand-in test authority');
-  run('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
-    '-keyout', 'server.key', '-out', 'server.csr', '-subj', '/CN=tavo.test');
-  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial',
-    '-out', 'server.pem', '-days', '2', '-extfile', 'ext.cnf');
-  const read = (name) => fs.readFileSync(path.join(dir, name));
-  return { ca: read('ca.pem'), cert: read('server.pem'), key: read('server.key') };
-}
-
-function request(host, pathname, { method = 'GET', json, headers = {} } = {}) {
-  return new Promise((resolve, reject) => {
-    const body = json === undefined ? undefined : JSON.stringify(json);
-    const req = https.request({
-      host: '127.0.0.1', port: running.port, servername: host, ca, method, path: pathname,
-      headers: { host, ...(body ? { 'content-type': 'application/json' } : {}), ...headers },
-    }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => {
-        const text = Buffer.concat(chunks).toString('utf8');
-        let parsed = null;
-        try { parsed = JSON.parse(text); } catch { /* not JSON */ }
-        resolve({ status: res.statusCode, headers: res.headers, text, json: parsed });
-      });
-    });
-    req.on('error', reject);
-    req.end(body);
-  });
+function request(host, pathname, options) {
+  return requestHost({ port: running.port, ca }, host, pathname, options);
 }
 
 before(async () => {

@@ -8,6 +8,8 @@
 //   service.host('api.tavo.test').get('/api/v2/thing', handler)  express routes per host
 //   service.fallback(host, handler)   answers what no route of that host took
 //   service.namespace('/name')        a Socket.IO namespace whose traffic is recorded
+//   service.server, service.closers   the HTTPS server (for more Socket.IO paths) and what
+//                                     must be closed with it
 // Request bodies arrive as req.rawBody (Buffer) and, for JSON, as req.body.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -134,6 +136,8 @@ export async function startService({ cert, key, port = 443, controlPort = 7070, 
   const service = {
     state,
     io,
+    server,
+    closers: [],
     hosts: ALL_HOSTS,
     webAppHosts: WEB_APP_HOSTS,
     apiHost: API_HOST,
@@ -203,6 +207,7 @@ export async function startService({ cert, key, port = 443, controlPort = 7070, 
     controlPort: control.address().port,
     async close() {
       for (const done of [...pendingDelays]) done();
+      for (const close of service.closers) close();
       io.close();
       server.closeAllConnections?.();
       control.closeAllConnections?.();

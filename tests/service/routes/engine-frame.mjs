@@ -95,13 +95,34 @@ export default function register(service) {
   // Read without cookies by the engine's maintenance watch.
   api.get('/api/v2/maintenance', (_req, res) => res.json({ enabled: false }));
 
-  api.get('/api/v2/me', signedIn, (_req, res) => res.json({
+  // The account a test may change through the control interface (PUT /account).
+  const freshAccount = () => ({
     email: 'clinician@tavo.test',
     public_id: ACCOUNT_ID,
     earlyAccess: ['desktop-visit', 'emr-assist-learn'],
     preferences: { transcriptionLanguageId: 1, dictationStyle: 'smart' },
-  }));
-  api.patch('/api/v2/me/preferences', signedIn, (req, res) => res.json({ preferences: req.body ?? {} }));
+  });
+  service.account = freshAccount();
+  api.get('/api/v2/me', signedIn, (_req, res) => res.json(service.account));
+  api.patch('/api/v2/me/preferences', signedIn, (req, res) => {
+    const body = req.jsonBody && typeof req.jsonBody === 'object' && !Array.isArray(req.jsonBody) ? req.jsonBody : {};
+    service.account.preferences = { ...service.account.preferences, ...body };
+    res.json({ preferences: service.account.preferences });
+  });
+  (service.controlRoutes ??= []).push((app) => {
+    app.put('/account', (req, res) => {
+      const body = req.body;
+      if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+        return res.status(400).json({ error: 'the account must be a JSON object' });
+      }
+      service.account = { ...freshAccount(), ...body };
+      return res.json(service.account);
+    });
+    app.delete('/account', (_req, res) => {
+      service.account = freshAccount();
+      res.json(service.account);
+    });
+  });
 
   api.get('/api/v2/templates', signedIn, (req, res) => {
     const page = req.query.cursor === TEMPLATE_IDS[2] ? 1 : 0;
@@ -132,12 +153,5 @@ export default function register(service) {
   }));
   api.post('/api/v2/dictated-reports', signedIn, (_req, res) => res.status(201).json({ public_id: crypto.randomUUID() }));
   api.put('/api/v2/dictated-reports/:id', signedIn, (req, res) => res.json({ public_id: req.params.id }));
-  api.post('/api/auth/realtime-token', signedIn, (_req, res) => res.json({ token: crypto.randomBytes(16).toString('hex') }));
-  api.post('/api/v2/transcription-routes', signedIn, (_req, res) => res.json({
-    reservationId: crypto.randomUUID(),
-    generation: 1,
-    slot: 'a',
-    path: '/socket/a/',
-    expiresAt: new Date(Date.now() + 60_000).toISOString(),
-  }));
+  // The real-time token and the transcription routes are in transcription.mjs.
 }
