@@ -76,3 +76,87 @@ export async function calls(page, command) {
   const all = await page.evaluate(() => window.__calls || []);
   return command ? all.filter((c) => c.command === command) : all;
 }
+
+// The local pages as the program serves them: from the embedded files, under the policy the
+// program puts on every local page (the test build's origins).
+export const PAGES = 'https://pages.test';
+export const PAGE_POLICY =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; " +
+  "connect-src 'self' ipc: http://ipc.localhost https://prod.tavo.test https://app.tavo.test";
+const TYPES = { html: 'text/html', js: 'text/javascript', css: 'text/css', svg: 'image/svg+xml', png: 'image/png' };
+
+// The channel as the program's script gives it to a page: invoke(command, args) and
+// listen(event, handler). Calls are kept in `window.__calls`; `window.__answers[command]` is a
+// value to resolve with, {reject: text}, {hang: true}, or {defer: true} (held until
+// `window.__release(command, value | {reject})`); a function-valued `window.__answerWith[command]`
+// set by the test computes the answer from the arguments. `window.__emit(event, payload)`
+// delivers an event as the program does. Policy violations land in `window.__violations`.
+export function channelStub(answers = {}) {
+  return `(() => {
+    window.__calls = [];
+    window.__answers = ${JSON.stringify(answers)};
+    window.__answerWith = {};
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));
+    const waiting = {};
+    const listeners = {};
+    const reply = (command, args) => {
+      if (typeof window.__answerWith[command] === 'function') return Promise.resolve(window.__answerWith[command](args));
+      const answer = window.__answers[command];
+      if (answer && answer.hang) return new Promise(() => {});
+      if (answer && answer.defer) return new Promise((resolve, reject) => {
+        (waiting[command] = waiting[command] || []).push({ resolve, reject });
+      });
+      if (answer && 'reject' in answer) return Promise.reject(answer.reject);
+      return Promise.resolve(answer === undefined ? null : JSON.parse(JSON.stringify(answer)));
+    };
+    const invoke = (command, args) => {
+      const copy = JSON.parse(JSON.stringify(args === undefined ? {} : args));
+      window.__calls.push({ command, args: copy });
+      return reply(command, copy);
+    };
+    const listen = (event, handler) => {
+      (listeners[event] = listeners[event] || []).push(handler);
+      return Promise.resolve(() => {});
+    };
+    window.__release = (command, value) => {
+      const next = waiting[command].shift();
+      if (value && typeof value === 'object' && 'reject' in value) next.reject(value.reject); else next.resolve(value);
+    };
+    window.__waiting = (command) => (waiting[command] || []).length;
+    window.__emit = (event, payload) =>
+      (listeners[event] || []).forEach((handler, index) => handler({ event, id: index + 1, payload }));
+    Object.defineProperty(window, '__tavoIpc', { value: Object.freeze({ invoke, listen }), writable: false, configurable: false });
+  })();`;
+}
+
+// A local page in a new browser context, with the channel stub and every problem recorded:
+// page errors, console errors and policy violations. `clock` installs Playwright's clock
+// before the page loads.
+export async function openPage(browser, name, { answers = {}, viewport, colorScheme = 'light', clock = false } = {}) {
+  const context = await browser.newContext({ viewport, colorScheme });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  });
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin !== PAGES) return route.abort('blockedbyclient');
+    const file = url.pathname.slice(1);
+    const type = TYPES[file.split('.').pop()] ?? 'application/octet-stream';
+    let body;
+    try {
+      body = pageFile(file);
+    } catch {
+      return route.fulfill({ status: 404, body: '' });
+    }
+    return route.fulfill({ status: 200, contentType: type, headers: { 'Content-Security-Policy': PAGE_POLICY }, body });
+  });
+  if (clock) await page.clock.install({ time: new Date('2026-03-02T09:00:00Z') });
+  await page.addInitScript(channelStub(answers));
+  await page.goto(`${PAGES}/${name}`);
+  const problemsNow = async () => problems.concat(await page.evaluate(() => window.__violations.map((v) => `policy: ${v}`)));
+  return { context, page, problems: problemsNow };
+}
