@@ -380,11 +380,11 @@ std::expected<void, std::string> send_to_emr_run(const App& app, Clock::time_poi
                          yes_no(expected.has_value())));
 
     // Some applications (browsers above all) build their accessibility tree only when asked;
-    // asking for the window's first element wakes it before the fill needs it.
+    // asking for the frame's children wakes it before the fill needs it. A plain child read
+    // has the tree service's short answer deadline, where a search would wait much longer.
     {
         auto& tree = uia_client_for_thread(app);
-        platform::ElementRef root = tree.element_of_window(choice.hwnd);
-        if (root) (void)tree.find_first(root, platform::ElementQuery{});
+        if (platform::ElementRef root = tree.element_of_window(choice.hwnd)) (void)tree.children(root);
     }
 
     auto shot = capture(app, choice.hwnd);
