@@ -2,6 +2,7 @@
 // The engine uses it in one way only: a reply is checked against the output
 // schema of its procedure before it is used. Request bodies go unchecked.
 import * as dictation from "./dictation";
+import * as assist from "./assist";
 import * as emr from "./emr";
 
 export const contract = {
@@ -15,4 +16,11 @@ export const contract = {
   selectionEdits: { create: dictation.editSelection },
   transcriptionRoutes: { reserve: dictation.reserveTranscriptionRoute },
   emr: { locate: emr.locateEmrFields, verify: emr.verifyEmrFields },
+  emrAssist: {
+    step: assist.step,
+    patientCheck: assist.patientCheck,
+    listFlows: assist.listFlows,
+    getRecipe: assist.getRecipe,
+    saveRecipe: assist.saveRecipe,
+  },
 };
