@@ -11,6 +11,7 @@
 //   PUT    /emr/visits          the list answer of GET /api/v2/visits (default {items: []})
 //   PUT    /emr/visits/:id      the answer of GET /api/v2/visits/:id (unknown ids: 404)
 //   PUT    /emr/answers/:proc   {status?, json} answered by locate or verify after the check
+//   PUT    /emr/scenario/:proc  the locator's scenario or the verify script's script
 //   DELETE /emr                 back to the defaults
 import fs from 'node:fs';
 import path from 'node:path';
@@ -93,9 +94,30 @@ export default async function register(service) {
       scenario.answers.set(req.params.procedure, { status, json });
       return res.json({ ok: true });
     });
-    control.delete('/emr', (_req, res) => {
-      service.emr.reset();
-      res.json({ ok: true });
+    // The scenario (locator) or script (verify) of a mounted stand-in script.
+    control.put('/emr/scenario/:procedure', async (req, res, next) => {
+      try {
+        if (!(req.params.procedure in PROCEDURES)) return res.status(404).json({ error: 'no such procedure' });
+        const script = await loadScript(SCRIPTS[req.params.procedure]);
+        const set = script?.setScenario ?? script?.setScript;
+        if (typeof set !== 'function') return res.status(500).json({ error: `stand-in ${req.params.procedure} script missing` });
+        set(req.body);
+        return res.json({ ok: true });
+      } catch (err) {
+        return next(err);
+      }
+    });
+    control.delete('/emr', async (_req, res, next) => {
+      try {
+        service.emr.reset();
+        for (const file of Object.values(SCRIPTS)) {
+          const script = await loadScript(file);
+          (script?.resetScenario ?? script?.resetScript)?.();
+        }
+        res.json({ ok: true });
+      } catch (err) {
+        next(err);
+      }
     });
     app.use(control);
   });
