@@ -16,10 +16,8 @@
 //   PUT    /assist/hand-over        {flow, values, context} for the hand-over page
 //   GET    /assist/recipes          the stored recipes
 //   DELETE /assist                  back to the defaults
-import path from 'node:path';
-import { pathToFileURL } from 'node:url';
 import express from 'express';
-import { ENGINE_DIR, refusal } from '../lib/emr-contract.mjs';
+import { loadContractModule, refusal } from '../lib/emr-contract.mjs';
 
 const DEFAULT_FLOWS = {
   other: [
@@ -50,27 +48,6 @@ const DEFAULT_PATIENT_CHECK = {
   match: { name: 'match', dateOfBirth: 'match', healthCard: 'unknown' },
   durationMs: 40,
 };
-
-let contract = null;
-
-// The engine's own input schemas of these procedures, bundled once and loaded from memory.
-function loadAssistContract() {
-  contract ??= (async () => {
-    const esbuild = await import(pathToFileURL(path.join(ENGINE_DIR, 'node_modules', 'esbuild', 'lib', 'main.js')).href);
-    const built = await esbuild.build({
-      absWorkingDir: ENGINE_DIR,
-      entryPoints: [path.join(ENGINE_DIR, 'src', 'frame', 'contract', 'assist.ts')],
-      bundle: true,
-      write: false,
-      format: 'esm',
-      platform: 'node',
-      target: 'node18',
-      logLevel: 'silent',
-    });
-    return import(`data:text/javascript;base64,${Buffer.from(built.outputFiles[0].text).toString('base64')}`);
-  })();
-  return contract;
-}
 
 function inputSchema(procedure) {
   return procedure['~orpc'].inputSchema;
@@ -121,7 +98,7 @@ function handOverPage(handOver) {
 }
 
 export default async function register(service) {
-  const schemas = await loadAssistContract();
+  const schemas = await loadContractModule('assist.ts');
   let scenario = emptyScenario();
   service.assist = {
     get scenario() { return scenario; },
