@@ -1,5 +1,5 @@
 // Bundles the page engine (one IIFE script for the web view) and the shared
-// text module (ESM, for node tests, benchmarks and other engine parts).
+// text and dictation modules (ESM, for node tests, benchmarks and other engine parts).
 // Type errors fail the build as well as bundle errors.
 //
 //   node build.mjs [--out-dir DIR] [--production-origin URL] [--staging-origin URL]
@@ -7,7 +7,7 @@
 //
 // The web-app and API origins are compiled into the engine; the engine never
 // takes them from the page. Without them the test build's values are used.
-// engine.js goes to --out-dir (default dist/); text.mjs always to dist/.
+// engine.js goes to --out-dir (default dist/); text.mjs and dictation.mjs always to dist/.
 import { spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
@@ -92,9 +92,10 @@ function engineTsconfig() {
   return { ...tsconfig, compilerOptions: { ...tsconfig.compilerOptions, alwaysStrict: false } };
 }
 
-export async function bundle({ outDir = dist, origins = TEST_BUILD_ORIGINS } = {}) {
+// libDir: where text.mjs and dictation.mjs go (tests pass a folder of their own).
+export async function bundle({ outDir = dist, origins = TEST_BUILD_ORIGINS, libDir = dist } = {}) {
   mkdirSync(outDir, { recursive: true });
-  mkdirSync(dist, { recursive: true });
+  mkdirSync(libDir, { recursive: true });
   await Promise.all([
     esbuild.build({
       absWorkingDir: root,
@@ -114,18 +115,23 @@ export async function bundle({ outDir = dist, origins = TEST_BUILD_ORIGINS } = {
       legalComments: "inline",
       logLevel: "warning",
     }),
-    esbuild.build({
-      absWorkingDir: root,
-      entryPoints: [join(root, "src", "text", "index.ts")],
-      outfile: join(dist, "text.mjs"),
-      bundle: true,
-      format: "esm",
-      platform: "neutral",
-      target,
-      charset: "utf8",
-      legalComments: "inline",
-      logLevel: "warning",
-    }),
+    ...[
+      ["text", "text.mjs"],
+      ["dictation", "dictation.mjs"],
+    ].map(([folder, file]) =>
+      esbuild.build({
+        absWorkingDir: root,
+        entryPoints: [join(root, "src", folder, "index.ts")],
+        outfile: join(libDir, file),
+        bundle: true,
+        format: "esm",
+        platform: "neutral",
+        target,
+        charset: "utf8",
+        legalComments: "inline",
+        logLevel: "warning",
+      }),
+    ),
   ]);
 }
 
