@@ -3,6 +3,7 @@
 #include "emr/clipboard.h"
 #include "emr/paste_clock.h"
 #include "emr/paste_keys.h"
+#include "emr/paste_lock.h"
 
 namespace tavo {
 
@@ -11,6 +12,9 @@ using namespace std::chrono_literals;
 std::optional<CopyReason> clipboard_paste(const App& app, std::string_view text,
                                           std::chrono::milliseconds restore_delay,
                                           std::span<const std::string> trigger_keys) {
+    // Waits while a fill (or another paste) has the clipboard. None here means this thread
+    // holds it already, or this is the main thread, which never waits for it.
+    auto lock = take_paste_lock(app);
     const SavedClipboard saved = save_clipboard(app);
     auto sequence = set_clipboard_and_sequence(app, text);
     if (!sequence) return CopyReason::PasteFailed;
@@ -24,7 +28,7 @@ std::optional<CopyReason> clipboard_paste(const App& app, std::string_view text,
 
 std::expected<void, std::string> paste_for_fill(const App& app, std::string_view text) {
     if (auto written = set_clipboard_and_sequence(app, text); !written) return std::unexpected(written.error());
-    return send_paste_keys(app);
+    return run_input_on_main(app, chord_deadline, "Paste timed out", ctrl_v_worker, ChordChecks{.keys_up = true, .hotkey_keys = {}});
 }
 
 CopyReason copy_to_clipboard(const App& app, std::string_view text, CopyReason reason) {

@@ -8,6 +8,7 @@
 
 #include "emr/paste_clock.h"
 #include "emr/paste_keys.h"
+#include "emr/paste_lock.h"
 #include "emr/safe_label.h"
 #include "emr/sections.h"
 #include "shell/app_state.h"
@@ -78,6 +79,13 @@ void paste_received_note(const App& app) {
         busy.release();
         set_status(app, status, true);
     };
+
+    // A fill or another paste has the clipboard: this press is ignored like a second press.
+    auto clipboard_lock = try_paste_lock(app);
+    if (!clipboard_lock && paste_lock_held()) {
+        diag_log("paste: ignored, another paste or fill has the clipboard");
+        return;
+    }
 
     const Settings settings = shared.settings.get();
     // Read before the note lock: the clipboard may wait on another application.

@@ -80,10 +80,15 @@ Outcome click_worker(platform::Input& input, double x, double y) {
 }
 
 Outcome run_input_on_main(const App& app, std::chrono::milliseconds deadline, std::string_view timeout_text,
-                          InputWorker worker) {
+                          InputWorker worker, const ChordChecks& checks) {
+    if (checks.keys_up && !wait_modifiers_up(app, checks.hotkey_keys)) return std::unexpected(std::string(keys_held_text));
     platform::Desktop* desk = app.desktop;
     auto result = platform::run_on_main_and_wait_for<Outcome>(
-        app.fw(), deadline, [desk, worker = std::move(worker)] { return worker(desk->input()); });
+        app.fw(), deadline, [desk, checks, worker = std::move(worker)]() -> Outcome {
+            if (checks.keys_up && desk->input().keys_held(checks.hotkey_keys))
+                return std::unexpected(std::string(keys_held_text));
+            return worker(desk->input());
+        });
     if (!result) return std::unexpected(std::string(timeout_text));
     return *result;
 }

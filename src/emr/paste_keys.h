@@ -31,10 +31,23 @@ std::expected<void, std::string> click_worker(platform::Input& input, double x, 
 
 using InputWorker = std::function<std::expected<void, std::string>(platform::Input&)>;
 
+// The error of a chord refused because keys stayed held: with Shift down a click and Ctrl+End
+// select, and Ctrl with Alt down is Ctrl+Alt+V, the paste hotkey.
+inline constexpr std::string_view keys_held_text = "Keys were held down, so nothing more was pasted.";
+
+// What the one chord worker checks before it presses. Other checks of the chord paths join here.
+struct ChordChecks {
+    // Wait (on the calling worker) for the modifier keys and `hotkey_keys` to be up, and look
+    // once more on the main thread right before pressing; still held: `keys_held_text`.
+    bool keys_up = false;
+    std::vector<std::string> hotkey_keys;
+};
+
 // Runs `worker` on the main thread and waits up to `deadline`; `timeout_text` when it did not
 // run in time (the worker is then dropped without running).
 std::expected<void, std::string> run_input_on_main(const App& app, std::chrono::milliseconds deadline,
-                                                   std::string_view timeout_text, InputWorker worker);
+                                                   std::string_view timeout_text, InputWorker worker,
+                                                   const ChordChecks& checks = {});
 
 // Ctrl+V on the main thread: "Paste timed out" after the deadline.
 std::expected<void, std::string> send_paste_keys(const App& app, std::chrono::milliseconds deadline = chord_deadline);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emr/note_paste.h"
+#include "emr/paste_lock.h"
 #include "emr/received_note.h"
 #include "paste_fixture.h"
 
@@ -47,6 +50,31 @@ TEST_F(NotePaste, NothingToPaste) {
     EXPECT_EQ(last_status(), "Copy a note in TAVO first");
     EXPECT_TRUE(desk.clip.writes().empty());
     EXPECT_EQ(desk.keys.simulations(), 0);
+}
+
+TEST_F(NotePaste, APressWhileAFillHasTheClipboardTouchesNothing) {
+    receive("Plan: rest", std::nullopt, false);
+    std::promise<void> taken;
+    std::promise<void> done;
+    std::thread fill([&] {
+        auto lock = tavo::take_paste_lock(app);
+        taken.set_value();
+        done.get_future().wait();
+    });
+    taken.get_future().wait();
+
+    shared->paste_busy.store(true);
+    tavo::paste_received_note(app);
+    done.set_value();
+    fill.join();
+
+    EXPECT_FALSE(shared->paste_busy.load());
+    EXPECT_TRUE(desk.clip.writes().empty()) << "the fill's text stays on the clipboard for its Ctrl+V";
+    EXPECT_EQ(desk.keys.simulations(), 0);
+    EXPECT_EQ(slot().text, "Plan: rest");
+
+    press();
+    EXPECT_EQ(last_status(), "Pasted note") << "once the fill is done a press pastes";
 }
 
 TEST_F(NotePaste, WholeNoteWithHtmlThenTheUsersClipboardComesBack) {

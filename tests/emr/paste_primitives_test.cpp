@@ -183,6 +183,38 @@ TEST_F(Primitives, WaitModifiersUp) {
     for (const auto& asked : desk.keys.held_queries()) EXPECT_EQ(asked, keys);
 }
 
+// Fills press Ctrl+V and clicks only with every key up: Shift down would turn a click into a
+// selection. The keys are looked at once more on the main thread, right before the press.
+TEST_F(Primitives, AChordThatWaitsForTheKeysIsRefusedWhileTheyStayHeld) {
+    struct Case {
+        const char* name;
+        std::deque<bool> script;  // answers to the key-state reads, in order
+        bool held_after;
+        bool pressed;
+    };
+    const std::vector<Case> cases = {
+        {"keys up", {}, false, true},
+        {"held until the deadline", {}, true, false},
+        {"released for the wait, down again when the chord runs", {false}, true, false},
+    };
+    const tavo::ChordChecks checks{.keys_up = true, .hotkey_keys = {"V"}};
+    for (const auto& c : cases) {
+        desk.keys.held_script = c.script;
+        desk.keys.held_after_script = c.held_after;
+        const auto before = desk.keys.simulations();
+        Outcome sent;
+        as_worker([&] { sent = tavo::run_input_on_main(app, 30s, "Paste timed out", tavo::ctrl_v_worker, checks); });
+        if (c.pressed) {
+            EXPECT_TRUE(sent.has_value()) << c.name;
+            EXPECT_EQ(desk.keys.simulations(), before + 1) << c.name;
+        } else {
+            ASSERT_FALSE(sent.has_value()) << c.name;
+            EXPECT_EQ(sent.error(), tavo::keys_held_text) << c.name;
+            EXPECT_EQ(desk.keys.simulations(), before) << c.name << ": nothing may be pressed";
+        }
+    }
+}
+
 TEST_F(Primitives, WritesAreMarkedAndRestoresAreNot) {
     ASSERT_TRUE(tavo::set_clipboard_text(app, "secret note"));
     EXPECT_EQ(desk.clip.contents(), (Items{{"text/plain", "secret note"}, hint}));

@@ -60,9 +60,12 @@ async function startWindow(args) {
   const child = spawn(required('TAVO_TEST_EMR_BIN'), args, { stdio: ['ignore', 'pipe', 'inherit'] });
   running.push(child);
   const window = { state: null };
+  // "ready {json}" and "state {json}" carry the window's state; the event lines ("focus ID",
+  // "press ID", ...) are for the tests that follow events.
   createInterface({ input: child.stdout }).on('line', (line) => {
     const space = line.indexOf(' ');
-    if (space > 0) window.state = JSON.parse(line.slice(space + 1));
+    const kind = line.slice(0, space);
+    if (kind === 'ready' || kind === 'state') window.state = JSON.parse(line.slice(space + 1));
   });
   await until('the test EMR to be ready', () => window.state !== null);
   await until('a field of the test EMR to have the focus', () => window.state.focus);

@@ -12,6 +12,7 @@ import {
   startTestEmr, stopPrograms, stopTestEmrs, valueInPage, waitFor, waitForAccessible,
 } from './lib/index.mjs';
 import { activeWindow, windowTitled } from './lib/x11.mjs';
+import { trayTooltip } from './tray-host/tray.mjs';
 
 const PROD = 'prod.tavo.test';
 const FORM = ['--field', 'subjective:Subjective', '--field', 'objective:Objective', '--field', 'plan:Plan'];
@@ -58,10 +59,10 @@ async function activate(window) {
 }
 
 // The test EMR window in front with the focus in its first field.
-async function openEmr() {
-  const emr = await startTestEmr({ args: FORM });
+async function openEmr(args = FORM, first = 'subjective') {
+  const emr = await startTestEmr({ args });
   await activate(Number(emr.ready.window));
-  await emr.waitForState('the first field to have the focus', (s) => s.focus === 'subjective');
+  await emr.waitForState('the first field to have the focus', (s) => s.focus === first);
   return emr;
 }
 
@@ -86,26 +87,28 @@ describe('the whole note', { concurrency: false }, () => {
 
   test('no note: text copied in another application is pasted, and the clipboard is emptied after', async () => {
     const emr = await openEmr();
-    await setClipboard('cough for three days');
+    const copied = 'Toux depuis trois jours — fièvre 38,5 °C';
+    await setClipboard(copied);
 
     const from = mark();
     await pressPaste();
     await statusAfter(from, 'Pasted note');
-    await fieldHolds(emr, 'subjective', 'cough for three days');
+    await fieldHolds(emr, 'subjective', copied);
     // The clipboard held the pasted text itself: nothing is given back.
     assert.deepEqual(await clipboardTargets(), []);
   });
 
   test('a note handed over by the web app is pasted, and the user\'s text and picture come back', async () => {
-    const emr = await openEmr();
+    const emr = await openEmr(['--area', 'note:Note'], 'note');
     const owner = await copyTypes({ UTF8_STRING: 'the user\'s own copy', 'image/png': PICTURE });
     owners.push(owner);
-    await sendNote('Plan: rest and fluids');
+    const note = 'Subjective: cough\nPlan: rest and fluids';
+    await sendNote(note);
 
     const from = mark();
     await pressPaste();
     await statusAfter(from, 'Pasted note');
-    await fieldHolds(emr, 'subjective', 'Plan: rest and fluids');
+    await fieldHolds(emr, 'note', note);
     assert.equal(await owner.lost, true, 'the paste took the clipboard from the other application');
     assert.equal((await readClipboard('UTF8_STRING'))?.toString(), 'the user\'s own copy');
     assert.deepEqual(await readClipboard('image/png'), PICTURE);
@@ -166,6 +169,8 @@ describe('section mode', { concurrency: false }, () => {
       const from = mark();
       await pressPaste();
       await statusAfter(from, status);
+      // Where the user reads it: the tray icon's tooltip, until the status clears.
+      await waitFor(`the tooltip to show "${status}"`, async () => (await trayTooltip()).title === `TAVO Desktop: ${status}`);
       await fieldHolds(emr, field, text);
       await run('xdotool', ['key', 'Tab']);
     }
