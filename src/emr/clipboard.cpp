@@ -97,6 +97,13 @@ std::vector<ClipboardItem> capture_clipboard_types(const std::vector<std::string
     return captured;
 }
 
+std::optional<std::string> clipboard_text(const App& app) {
+    auto text = on_main<std::optional<std::string>>(app, read_deadline,
+                                                    [](platform::Clipboard& clip) { return clip.text(); });
+    if (!text || !*text || code_points(**text) > max_clipboard_text_chars) return std::nullopt;
+    return std::move(*text);
+}
+
 SavedClipboard save_clipboard(const App& app) {
     SavedClipboard saved;
     auto text = on_main<std::optional<std::string>>(app, read_deadline,

@@ -41,6 +41,10 @@ std::expected<std::uint64_t, std::string> set_clipboard_and_sequence(const App& 
 std::expected<std::uint64_t, std::string> set_clipboard_html(const App& app, std::string_view text,
                                                              std::string_view html);
 
+// The clipboard's plain text as another application offers it; none when it holds none,
+// cannot be read in time, or holds more than max_clipboard_text_chars.
+std::optional<std::string> clipboard_text(const App& app);
+
 // Reads the clipboard's text and captures the types that can be put back (plain text, HTML,
 // PNG, URI list, each size-capped). Stops at the first type that does not arrive in time;
 // any failure leaves that part out.

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "dictation/clipboard_read.h"
+#include "emr/clipboard.h"
 #include "emr/received_note.h"
 #include "pages/command_args.h"
 #include "pages/command_bodies.h"
@@ -46,7 +46,7 @@ AppCommandReply receive_note_command(const AppCommandCall& call) {
     // The bridge has just put the note on the clipboard itself when it says so; otherwise
     // whatever the clipboard holds now belongs to the note's arrival.
     std::optional<std::string> clipboard_at_arrival =
-        *via_clipboard ? std::optional<std::string>(*text) : read_clipboard_text(call.app);
+        *via_clipboard ? std::optional<std::string>(*text) : clipboard_text(call.app);
 
     auto& shared = state<AppState>(call.app);
     {

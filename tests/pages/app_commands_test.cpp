@@ -198,6 +198,17 @@ TEST_F(ReceiveNote, ViaClipboardTakesTheNoteItselfAsTheClipboardText) {
     EXPECT_EQ(shared().received_note.get().html, std::nullopt);
 }
 
+TEST_F(ReceiveNote, AForeignClipboardTextOverTheCapIsNotRemembered) {
+    start();
+    desk.clip.copy_text_elsewhere(std::string(200'001, 'x'));
+    ASSERT_TRUE(call("main", "receive_note", {{"text", "Plan: rest"}, {"viaClipboard", false}}).has_value());
+    EXPECT_EQ(shared().received_note.get().clipboard_text, std::nullopt);
+
+    desk.clip.copy_text_elsewhere(std::string(200'000, 'x'));
+    ASSERT_TRUE(call("main", "receive_note", {{"text", "Plan: rest"}, {"viaClipboard", false}}).has_value());
+    EXPECT_EQ(shared().received_note.get().clipboard_text, std::string(200'000, 'x'));
+}
+
 TEST_F(ReceiveNote, LimitsOnTextAndHtml) {
     struct Row {
         const char* name;
