@@ -50,6 +50,22 @@ describe('markers of the SOAP picture', () => {
     }
   });
 
+  it('finds a frame whose outer edge is a blend that only partly passes for the colour', () => {
+    // A 5 px red band around 20..179 x 20..79; its outermost rows and columns are the pale blend
+    // a downscale leaves, except near one corner, so the region reaches them there only.
+    const picture = { width: 200, height: 100, data: new Uint8Array(200 * 100 * 4).fill(255) };
+    const put = (x, y, rgb) => picture.data.set([...rgb, 255], (y * 200 + x) * 4);
+    for (let y = 20; y < 80; y += 1) {
+      for (let x = 20; x < 180; x += 1) {
+        const inBand = x < 25 || x >= 175 || y < 25 || y >= 75;
+        if (!inBand) continue;
+        const outermost = x === 20 || x === 179 || y === 20 || y === 79;
+        put(x, y, outermost && !(x < 24 && y < 24) ? [255, 90, 90] : [255, 0, 0]);
+      }
+    }
+    assert.deepEqual(findMarkers(picture, ['red']).red?.box, { x: 25, y: 25, width: 150, height: 50 });
+  });
+
   it('finds nothing in a picture without frames', () => {
     const blank = { width: 200, height: 100, data: new Uint8Array(200 * 100 * 4).fill(255) };
     // A filled red square is no frame either.

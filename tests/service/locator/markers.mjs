@@ -95,11 +95,17 @@ const median = (values) => {
   return sorted.length ? sorted[Math.floor(sorted.length / 2)] : 0;
 };
 
-// The band's width on each side, measured inward from the region's edge on several lines.
+// On each side, the distance from the region's edge to the first pixel past the band,
+// measured inward on several lines. Scaling leaves the band's outer edge a blend of the marker
+// and what lies around it, so a line's first pixel or two may miss the colour where its
+// neighbours pass: those are stepped over before the band is walked.
+const EDGE_SLACK = 2;
 function bandWidths(labels, width, region) {
   const at = (x, y) => labels[y * width + x] === region.label;
-  const run = (x, y, dx, dy, limit) => {
+  const inward = (x, y, dx, dy, limit) => {
     let n = 0;
+    while (n <= EDGE_SLACK && n < limit && !at(x + n * dx, y + n * dy)) n += 1;
+    if (n > EDGE_SLACK || n >= limit) return 0;
     while (n < limit && at(x + n * dx, y + n * dy)) n += 1;
     return n;
   };
@@ -108,10 +114,10 @@ function bandWidths(labels, width, region) {
   const rows = [0.3, 0.5, 0.7].map((f) => region.top + Math.round(f * (h - 1)));
   const cols = [0.3, 0.5, 0.7].map((f) => region.left + Math.round(f * (w - 1)));
   return {
-    left: median(rows.map((y) => run(region.left, y, 1, 0, w))),
-    right: median(rows.map((y) => run(region.right, y, -1, 0, w))),
-    top: median(cols.map((x) => run(x, region.top, 0, 1, h))),
-    bottom: median(cols.map((x) => run(x, region.bottom, 0, -1, h))),
+    left: median(rows.map((y) => inward(region.left, y, 1, 0, w))),
+    right: median(rows.map((y) => inward(region.right, y, -1, 0, w))),
+    top: median(cols.map((x) => inward(x, region.top, 0, 1, h))),
+    bottom: median(cols.map((x) => inward(x, region.bottom, 0, -1, h))),
   };
 }
 
