@@ -87,31 +87,38 @@ platform::RgbImage scale_area_average(const platform::RgbImage& image, PictureSi
     const auto columns = spans(image.width, target.width);
     const auto rows = spans(image.height, target.height);
 
-    // Across first, into rows of the target width; then down.
-    std::vector<double> across(static_cast<std::size_t>(target.width) * image.height * 3, 0.0);
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* from = image.pixels.data() + static_cast<std::size_t>(y) * image.width * 3;
-        double* to = across.data() + static_cast<std::size_t>(y) * target.width * 3;
-        for (std::uint32_t x = 0; x < target.width; ++x) {
-            const Span& span = columns[x];
-            for (std::size_t i = 0; i < span.weights.size(); ++i) {
-                const std::uint8_t* p = from + (span.first + i) * 3;
-                for (int c = 0; c < 3; ++c) to[x * 3 + c] += span.weights[i] * p[c];
-            }
-        }
-    }
+    // Per target row: down first, the source rows it covers summed into one row of the source
+    // width, then across. One row of sums at a time keeps the work in the cache.
+    const std::size_t source_values = static_cast<std::size_t>(image.width) * 3;
+    const std::size_t row_values = static_cast<std::size_t>(target.width) * 3;
     platform::RgbImage out;
     out.width = target.width;
     out.height = target.height;
-    out.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
-    const std::size_t row_values = static_cast<std::size_t>(target.width) * 3;
+    out.pixels.resize(row_values * target.height);
+    std::vector<double> down(source_values);
     for (std::uint32_t y = 0; y < target.height; ++y) {
         const Span& span = rows[y];
-        for (std::size_t v = 0; v < row_values; ++v) {
-            double sum = 0;
-            for (std::size_t i = 0; i < span.weights.size(); ++i)
-                sum += span.weights[i] * across[(span.first + i) * row_values + v];
-            out.pixels[y * row_values + v] = static_cast<std::uint8_t>(std::clamp(std::round(sum), 0.0, 255.0));
+        std::ranges::fill(down, 0.0);
+        for (std::size_t i = 0; i < span.weights.size(); ++i) {
+            const double weight = span.weights[i];
+            const std::uint8_t* row = image.pixels.data() + (span.first + i) * source_values;
+            for (std::size_t v = 0; v < source_values; ++v) down[v] += weight * row[v];
+        }
+        std::uint8_t* to = out.pixels.data() + y * row_values;
+        for (std::uint32_t x = 0; x < target.width; ++x) {
+            const Span& across = columns[x];
+            const double* p = down.data() + static_cast<std::size_t>(across.first) * 3;
+            double r = 0, g = 0, b = 0;
+            for (const double weight : across.weights) {
+                r += weight * p[0];
+                g += weight * p[1];
+                b += weight * p[2];
+                p += 3;
+            }
+            // Sums are never negative: adding a half and truncating rounds half away from zero.
+            to[x * 3] = static_cast<std::uint8_t>(std::min(r + 0.5, 255.0));
+            to[x * 3 + 1] = static_cast<std::uint8_t>(std::min(g + 0.5, 255.0));
+            to[x * 3 + 2] = static_cast<std::uint8_t>(std::min(b + 0.5, 255.0));
         }
     }
     return out;
