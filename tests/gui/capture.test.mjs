@@ -1,12 +1,17 @@
 // Pictures of the test EMR window through the real X11 port (tavo-capture-probe): whole where
-// another window covers it, at the window's size, JPEG and PNG, the unreadable and gone cases,
-// and the scale from Xft.dpi. Runs inside tests/gui/session.
+// another window covers it, at the window's size, JPEG and PNG, the unreadable (minimised, on
+// another desktop) and gone cases, and the scale from Xft.dpi; the SOAP chart at 1920x1080 read
+// by the stand-in's locator and planned by the fill plan. Runs inside tests/gui/session.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createInterface } from 'node:readline';
-import { artefactPath, requiredBinary, run, screenshot, startTestEmr, stopTestEmrs, waitFor } from './lib/index.mjs';
+import {
+  accessibleTree, artefactPath, requiredBinary, run, screenshot, startTestEmr, stopTestEmrs, waitFor,
+} from './lib/index.mjs';
+import { loadEmrContract } from '../service/lib/emr-contract.mjs';
+import { decodePicture, findMarkers, locate } from '../service/locator/index.mjs';
 
 const probeBin = requiredBinary('TAVO_CAPTURE_PROBE_BIN', 'the capture probe');
 const probe = spawn(probeBin, [], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -113,7 +118,7 @@ test('a covered EMR window is captured whole, from its own pixels', async () => 
   await emr.stop();
 });
 
-test('minimised, gone, and the scale of Xft.dpi', async () => {
+test('minimised, on another desktop, gone, and the scale of Xft.dpi', async () => {
   const emr = await startTestEmr({ args: ['--title', 'Chart to hide', '--geometry', '500x400+60+60'] });
   const id = hex(emr.ready.window);
   const file = `${artefactPath('hidden')}.jpg`;
@@ -123,12 +128,123 @@ test('minimised, gone, and the scale of Xft.dpi', async () => {
   const scaled = await ask(`assist ${id} ${file}.png`);
   assert.equal(scaled.scale, 1.5, JSON.stringify(scaled));
 
+  const unreadable = { error: 'Could not read the EMR window (is it running as administrator?)' };
   await run('xdotool', ['windowminimize', '--sync', id]);
-  assert.deepEqual(await ask(`emr ${id} ${file}`), {
-    error: 'Could not read the EMR window (is it running as administrator?)',
+  assert.deepEqual(await ask(`emr ${id} ${file}`), unreadable);
+
+  // Back on screen, then onto a desktop that is not shown.
+  await run('xdotool', ['windowactivate', '--sync', id]);
+  const shown = await ask(`emr ${id} ${file}`);
+  assert.ok(!shown.error, shown.error);
+  const { stdout: desktops } = await run('xdotool', ['get_num_desktops']);
+  assert.ok(Number(desktops) > 1, `the window manager has ${desktops.trim()} desktop(s): the test proves nothing`);
+  await run('xdotool', ['set_desktop_for_window', id, '1']);
+  await waitFor('the window to leave the shown desktop', async () => {
+    const { stdout } = await run('xwininfo', ['-id', id]);
+    return !/IsViewable/.test(stdout);
   });
+  assert.deepEqual(await ask(`emr ${id} ${file}`), unreadable);
+  assert.deepEqual(await ask(`assist ${id} ${file}`), unreadable);
 
   await emr.stop();
   assert.deepEqual(await ask(`emr ${id} ${file}`), { error: 'window gone' });
   assert.deepEqual(await ask(`assist ${id} ${file}`), { error: 'The EMR window was closed' });
+});
+
+// The SOAP layout's controls by marker colour (tests/gui/emr/test_emr.c).
+const SOAP_MARKERS = {
+  cyan: 'chief-complaint', red: 'subjective', green: 'objective', blue: 'assessment', yellow: 'plan', magenta: 'sign',
+};
+
+// A screen picture as the locator takes one: {width, height, data: RGBA}.
+async function rgbaPicture(file) {
+  const { stdout } = await run('identify', ['-format', '%w %h', file]);
+  const [width, height] = stdout.trim().split(' ').map(Number);
+  const rgbBytes = await rgb(file);
+  const data = new Uint8Array(width * height * 4);
+  for (let p = 0; p < width * height; p += 1) data.set([rgbBytes[3 * p], rgbBytes[3 * p + 1], rgbBytes[3 * p + 2], 255], 4 * p);
+  return { width, height, data };
+}
+
+const near = (got, want, what) => {
+  const a = [got.x, got.y, got.width, got.height];
+  const b = [want.x, want.y, want.width, want.height];
+  a.forEach((v, i) => assert.ok(Math.abs(v - b[i]) <= 2, `${what}: ${a.map((n) => n.toFixed(1))} is not within 2 px of ${b.map((n) => n.toFixed(1))}`));
+};
+
+test('the SOAP chart at 1920x1080 under another window: every marker on its field, each section planned on its own', async () => {
+  const emr = await startTestEmr({ args: ['--layout', 'soap', '--title', 'SOAP chart', '--geometry', '1920x1080+0+0',
+    '--text', 'Patient: Test Person'] });
+  const id = hex(emr.ready.window);
+  let nodes = [];
+  await waitFor('every SOAP control with its extents', async () => {
+    nodes = await accessibleTree(emr.pid);
+    return Object.values(SOAP_MARKERS).every((control) => nodes.find((n) => n.id === control)?.extents?.[2] > 0);
+  });
+  const extents = Object.fromEntries(Object.values(SOAP_MARKERS).map((control) => {
+    const [x, y, width, height] = nodes.find((n) => n.id === control).extents;
+    return [control, { x, y, width, height }];
+  }));
+
+  // A window over the whole objective field, frame included.
+  const field = extents.objective;
+  const cover = await startTestEmr({ name: 'cover-window', args: ['--title', 'Covering window', '--text', 'COVER',
+    '--geometry', `${field.width + 60}x${field.height + 40}+${field.x - 30}+${field.y - 40}`] });
+  await waitFor('the cover to be mapped over the objective field', async () => {
+    const { stdout } = await run('xwininfo', ['-id', hex(cover.ready.window)]);
+    return /IsViewable/.test(stdout);
+  });
+  const onScreen = findMarkers(await rgbaPicture(await screenshot('soap-covered')));
+  assert.equal(onScreen.green, undefined, 'the objective field still shows on screen: the test proves nothing');
+
+  const noteFile = `${artefactPath('soap-note')}.txt`;
+  fs.writeFileSync(noteFile, [
+    'Subjective:', 'Cough for three days, no fever.', '',
+    'Objective:', 'Temperature 37.2, chest clear.', '',
+    'Assessment:', 'Viral upper respiratory infection.', '',
+    'Plan:', 'Fluids and rest; return if worse.',
+  ].join('\n'));
+  const bodyFile = `${artefactPath('soap-locate-body')}.json`;
+  const shape = await ask(`body ${id} ${noteFile} ${bodyFile}`);
+  assert.deepEqual(shape, { width: 1600, height: 900, keys: ['subjective', 'objective', 'assessment', 'plan'] });
+  const body = JSON.parse(fs.readFileSync(bodyFile, 'utf8'));
+  const { locateEmrFieldsInput } = await loadEmrContract();
+  const checked = locateEmrFieldsInput.safeParse(body);
+  assert.ok(checked.success, JSON.stringify(checked.error?.issues));
+  fs.writeFileSync(`${artefactPath('soap-picture')}.jpg`, Buffer.from(body.image, 'base64'));
+
+  // Picture pixels of a screen rectangle: the inverse of x_screen = rect.x + x * rect.width / picture width.
+  const rect = await ask(`rect ${id}`);
+  assert.ok(!rect.error, rect.error);
+  const toPicture = (r) => ({
+    x: ((r.x - rect.x) * body.width) / rect.width,
+    y: ((r.y - rect.y) * body.height) / rect.height,
+    width: (r.width * body.width) / rect.width,
+    height: (r.height * body.height) / rect.height,
+  });
+  const toScreen = (p) => ({ x: rect.x + (p.x * rect.width) / body.width, y: rect.y + (p.y * rect.height) / body.height });
+
+  const markers = findMarkers(decodePicture(body.image));
+  assert.deepEqual(Object.keys(markers).sort(), Object.keys(SOAP_MARKERS).sort());
+  for (const [colour, control] of Object.entries(SOAP_MARKERS)) near(markers[colour].box, toPicture(extents[control]), control);
+
+  const answerFile = `${artefactPath('soap-locate-answer')}.json`;
+  fs.writeFileSync(answerFile, JSON.stringify(await locate(body, {})));
+  const plan = await ask(`plan ${noteFile} ${answerFile}`);
+  assert.ok(Array.isArray(plan), JSON.stringify(plan));
+  assert.deepEqual(plan.map((t) => t.keys), [['subjective'], ['objective'], ['assessment'], ['plan']]);
+  const heading = { subjective: 'Subjective:', objective: 'Objective:', assessment: 'Assessment:', plan: 'Plan:' };
+  for (const target of plan) {
+    const [key] = target.keys;
+    const box = extents[key];
+    assert.ok(target.text.startsWith(`${heading[key]}\n`), `${key}: ${JSON.stringify(target.text)}`);
+    assert.equal(target.multiLine, true);
+    near(target.box, toPicture(box), `${key} planned box`);
+    const click = toScreen(target.click);
+    assert.ok(click.x >= box.x && click.x <= box.x + box.width && click.y >= box.y && click.y <= box.y + box.height,
+      `${key}: the click ${click.x},${click.y} is not on its field ${JSON.stringify(box)}`);
+  }
+
+  await cover.stop();
+  await emr.stop();
 });
