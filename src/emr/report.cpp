@@ -5,16 +5,91 @@
 #include <fmt/format.h>
 
 #include "emr/review_window.h"
+#include "emr/sections.h"
 
 namespace tavo {
+
+namespace {
+
+bool has_text(const std::optional<std::string>& label) { return label && !trim_note_space(*label).empty(); }
+
+std::string unplaced_detail(const Target* located) {
+    const std::string reason = located && located->reason ? *located->reason : std::string();
+    if (reason == "OUTSIDE_IMAGE") return "Field not fully visible";
+    if (reason == "LOW_CONFIDENCE") return "Field not certain";
+    if (reason == "NOT_TEXT_FIELD") return "No text box for it";
+    return "No matching field";
+}
+
+struct Status {
+    std::string status;
+    std::string detail;
+};
+
+Status pasted_status(const std::string& key, const ReadBackVerdicts& read_back, const ScreenshotVerdicts& screenshot) {
+    if (auto it = read_back.find(key); it != read_back.end()) {
+        switch (it->second.kind) {
+            case ReadBackVerdict::Kind::Whole: return {"verified", "Pasted and checked"};
+            case ReadBackVerdict::Kind::CutOff: return {"pasted", "Pasted, but cut off: check the box"};
+            case ReadBackVerdict::Kind::Elsewhere:
+                return {"pasted", fmt::format("Went into the {} box instead: move it", it->second.other_box)};
+            case ReadBackVerdict::Kind::Missing: return {"pasted", "Pasted, but not in the field: check it"};
+        }
+    }
+    if (auto it = screenshot.find(key); it != screenshot.end()) {
+        switch (it->second) {
+            case ScreenVerdict::Landed: return {"verified", "Pasted and checked"};
+            case ScreenVerdict::CutOff: return {"pasted", "Pasted, but cut off: check the box"};
+            case ScreenVerdict::PartlyVisible: return {"pasted", "Pasted; only part is visible: scroll and check the box"};
+            case ScreenVerdict::NotSeen: return {"pasted", "Pasted, but not seen in the field: check it"};
+        }
+    }
+    return {"pasted", "Pasted, not checked"};
+}
+
+}  // namespace
 
 FieldResults field_results(const std::vector<SendSection>& sections, const std::vector<Target>& located,
                            const std::vector<FillTarget>& fill_targets, const std::vector<FillResult>& fill_results,
                            const ReadBackVerdicts& read_back, const ScreenshotVerdicts& screenshot,
                            bool strip_headings) {
-    (void)sections, (void)located, (void)fill_targets, (void)fill_results, (void)read_back, (void)screenshot,
-        (void)strip_headings;
-    return {};
+    FieldResults out;
+    for (const SendSection& section : sections) {
+        auto loc = std::ranges::find(located, section.key, &Target::key);
+        const Target* located_target = loc == located.end() ? nullptr : &*loc;
+        auto fill = std::ranges::find_if(fill_targets, [&](const FillTarget& t) {
+            return std::ranges::find(t.keys, section.key) != t.keys.end();
+        });
+        const FillTarget* target = fill == fill_targets.end() ? nullptr : &*fill;
+        const FillResult* result = nullptr;
+        if (target) {
+            auto it = std::ranges::find(fill_results, target->keys, &FillResult::keys);
+            if (it != fill_results.end()) result = &*it;
+        }
+
+        EmrReviewRow row;
+        row.key = section.key;
+        row.heading = section.label;
+        if (target && has_text(target->fieldLabel)) {
+            row.field = target->fieldLabel;
+        } else if (located_target && has_text(located_target->fieldLabel)) {
+            row.field = located_target->fieldLabel;
+        }
+        Status status;
+        if (!target || !result) {
+            status = {"copy", unplaced_detail(located_target)};
+        } else if (result->outcome) {
+            status = {"copy", *result->outcome};
+        } else {
+            status = pasted_status(target->keys.front(), read_back, screenshot);
+        }
+        row.status = std::move(status.status);
+        row.detail = std::move(status.detail);
+        if (row.status != "verified")
+            out.kept_texts[section.key] = strip_headings ? section.text : section.text_with_heading;
+        out.rows.push_back(std::move(row));
+    }
+    return out;
 }
 
 std::size_t verified_count(const std::vector<EmrReviewRow>& rows) {
