@@ -477,10 +477,13 @@ ElementRef AtspiTree::focused_element() {
         auto& service = AtspiService::instance();
         if (!service.ready()) return nullptr;
         const std::uint32_t pid = target.attributes.pid;
-        // A focus event of the same process that still holds: no search needed.
-        if (AtspiAccessible* hint = service.last_focused();
-            hint && service.last_focused_pid() == pid && has_state(hint, ATSPI_STATE_FOCUSED))
-            return wrap(static_cast<AtspiAccessible*>(g_object_ref(hint)), pid);
+        // A focus event of the same process that still holds: no search needed. Its cached
+        // states are dropped first, so the fill's 50 ms polls see a focus that moved on.
+        if (AtspiAccessible* hint = service.last_focused(); hint && service.last_focused_pid() == pid) {
+            atspi_accessible_clear_cache(hint);
+            if (has_state(hint, ATSPI_STATE_FOCUSED))
+                return wrap(static_cast<AtspiAccessible*>(g_object_ref(hint)), pid);
+        }
         AtspiAccessible* frame = frame_of(pid, target.attributes);
         if (!frame) return nullptr;
         AtspiAccessible* focused = focused_below(frame);
