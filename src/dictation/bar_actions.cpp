@@ -1,15 +1,19 @@
 #include "dictation/bar_actions.h"
 
+#include "settings/settings.h"
 #include "shell/tray_commands.h"
 
 namespace tavo {
 
 // Only the actions that land on tray commands are built yet; the others are dropped.
-void hud_action_dispatch(const App& app, const std::string& action, const std::optional<std::string>&) {
+void hud_action_dispatch(const App& app, const std::string& action, const std::optional<std::string>& value) {
     if (action == "guide") {
         open_dictation_guide(app);
     } else if (action == "retryHotkeys") {
         retry_hotkeys(app);
+    } else if (action == "setLanguage") {
+        // The value comes from a page: only "account" and the table's codes reach the settings.
+        if (value && (*value == "account" || dictation_language_name(*value))) on_tray_dictation_language(app, *value);
     }
 }
 

@@ -223,6 +223,31 @@ TEST_F(TrayCommands, TheBarsRetryAndGuideActionsLandOnTheTrayCommands) {
     EXPECT_EQ(count(fake.fw.ops.log(), "show dictation-guide"), 1);
 }
 
+// The guide's language choice: a known code or "account" is set as from the tray; anything
+// else from the page, or no value, leaves the settings alone.
+TEST_F(TrayCommands, TheGuidesLanguageActionSetsOnlyKnownCodes) {
+    const struct {
+        std::optional<std::string> value;
+        std::string language;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"fra", "fra", {"dictation language set (chosen)"}},
+        {"fra", "fra", {}},
+        {"account", "account", {"dictation language set (account)"}},
+        {"klingon", "account", {}},
+        {"<b>eng</b>", "account", {}},
+        {"", "account", {}},
+        {std::nullopt, "account", {}},
+    };
+    for (const auto& row : rows) {
+        fake.forget_lines();
+        tavo::hud_action_dispatch(app, "setLanguage", row.value);
+        EXPECT_EQ(fake.settings().dictation.language, row.language) << row.value.value_or("(none)");
+        EXPECT_EQ(fake.lines_starting("dictation language set"), row.lines) << row.value.value_or("(none)");
+    }
+    EXPECT_EQ(file()["dictation"]["language"], "account");
+}
+
 TEST_F(TrayCommands, RetryWithUnusableTextsLogsTheirErrorAndChecksNothing) {
     {
         auto stored = fake.shared().settings.lock();
