@@ -43,8 +43,6 @@ namespace {
 
 using tavo::App;
 
-constexpr const char* no_part_text = "This TAVO Desktop cannot do that request yet";
-
 struct Probe {
     App app;
     std::filesystem::path settings_file;
@@ -227,23 +225,26 @@ int main(int argc, char** argv) {
         });
     });
 
-    // 3. Requests through the real envelope come back by id, from either hook.
+    // 3. Requests through the real envelope come back by id, from either hook: a visit request
+    // without a visit on a page outside the visits has no note, and the stand-in's account
+    // may learn.
     probe.steps.push_back([&](auto done) {
         probe.on_worker([app] { return tavo::emr_bridge_request(app, "visit", nullptr, 20); },
                         [&, done](tavo::BridgeReply reply) {
-            probe.check("emr-request-answered", reply_text(reply) == std::string("error ") + no_part_text, reply_text(reply));
+            probe.check("emr-request-answered", reply_text(reply) == "ok null", reply_text(reply));
             auto answers = probe.calls_with("main emr_event ");
             probe.check("emr-answer-by-id",
                         answers.size() == 1 &&
                             nlohmann::json::parse(answers[0].substr(15)) ==
-                                nlohmann::json{{"event", {{"id", 1}, {"ok", false}, {"error", no_part_text}}}},
+                                nlohmann::json{{"event", {{"id", 1}, {"ok", true}, {"result", nullptr}}}},
                         answers.empty() ? "none" : answers[0]);
             probe.on_worker([app] { return tavo::assist_bridge_request(app, "status", nullptr, 20); },
                             [&, done](tavo::BridgeReply assist) {
                 auto assist_answers = probe.calls_with("main assist_event ");
                 probe.check("assist-request-answered",
-                            reply_text(assist) == std::string("error ") + no_part_text && assist_answers.size() == 1 &&
-                                assist_answers[0].find("\"id\":1") != std::string::npos,
+                            reply_text(assist) == R"(ok {"learn":true})" && assist_answers.size() == 1 &&
+                                nlohmann::json::parse(assist_answers[0].substr(18)) ==
+                                    nlohmann::json{{"event", {{"id", 1}, {"ok", true}, {"result", {{"learn", true}}}}}},
                             reply_text(assist) + " / " + (assist_answers.empty() ? "none" : assist_answers[0]));
                 done();
             });
