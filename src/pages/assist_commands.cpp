@@ -13,8 +13,7 @@
 namespace tavo {
 
 AppCommandReply assist_event_body(const AppCommandCall& call) {
-    CommandArgs args(call.command, call.args);
-    auto event = args.value("event");
+    auto event = command_arg_json(call.command, call.args, "event");
     if (!event) return std::unexpected(event.error());
     handle_assist_event(call.app, call.label, *event);
     return null_reply();

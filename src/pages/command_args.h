@@ -72,4 +72,11 @@ private:
     const nlohmann::json& args_;
 };
 
+// The argument `key` as any JSON value: how the three event commands (`emr_event`,
+// `assist_event`, `ptt_event`) read their `event`.
+inline ArgResult<nlohmann::json> command_arg_json(std::string_view command, const nlohmann::json& args,
+                                                 std::string_view key) {
+    return CommandArgs(command, args).value(key);
+}
+
 }  // namespace tavo

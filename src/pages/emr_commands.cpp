@@ -56,8 +56,7 @@ void copy_kept_text(const App& app, const std::optional<std::string>& key) {
 }  // namespace
 
 AppCommandReply emr_event_body(const AppCommandCall& call) {
-    CommandArgs args(call.command, call.args);
-    auto event = args.value("event");
+    auto event = command_arg_json(call.command, call.args, "event");
     if (!event) return std::unexpected(event.error());
     emr_event_command(call.app, call.label, *event);
     return null_reply();

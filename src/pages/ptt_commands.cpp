@@ -11,8 +11,7 @@
 namespace tavo {
 
 AppCommandReply ptt_event_command(const AppCommandCall& call) {
-    CommandArgs args(call.command, call.args);
-    auto event = args.value("event");
+    auto event = command_arg_json(call.command, call.args, "event");
     if (!event) return std::unexpected(event.error());
     if (call.label == "main") handle_ptt_event_message(call.app, *event);
     return null_reply();
