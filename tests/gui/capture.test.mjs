@@ -132,10 +132,19 @@ test('minimised, on another desktop, gone, and the scale of Xft.dpi', async () =
   await run('xdotool', ['windowminimize', '--sync', id]);
   assert.deepEqual(await ask(`emr ${id} ${file}`), unreadable);
 
-  // Back on screen, then onto a desktop that is not shown.
+  // Mapped again, the window is drawn anew: the picture waits for that, not the background.
+  const sameAsFirst = async (what) => {
+    const again = `${artefactPath(what)}.png`;
+    const answer = await ask(`assist ${id} ${again}`);
+    assert.ok(!answer.error, answer.error);
+    const body = { x: 0, y: 30, width: answer.width, height: answer.height - 30 };
+    const share = differing(await rgb(again, body), await rgb(`${file}.png`, body));
+    assert.ok(share < 0.01, `${what}: ${share} of the picture differs from the first one`);
+  };
   await run('xdotool', ['windowactivate', '--sync', id]);
-  const shown = await ask(`emr ${id} ${file}`);
-  assert.ok(!shown.error, shown.error);
+  await sameAsFirst('restored');
+
+  // Onto a desktop that is not shown, and back.
   const { stdout: desktops } = await run('xdotool', ['get_num_desktops']);
   assert.ok(Number(desktops) > 1, `the window manager has ${desktops.trim()} desktop(s): the test proves nothing`);
   await run('xdotool', ['set_desktop_for_window', id, '1']);
@@ -145,6 +154,12 @@ test('minimised, on another desktop, gone, and the scale of Xft.dpi', async () =
   });
   assert.deepEqual(await ask(`emr ${id} ${file}`), unreadable);
   assert.deepEqual(await ask(`assist ${id} ${file}`), unreadable);
+  await run('xdotool', ['set_desktop_for_window', id, '0']);
+  await waitFor('the window to return to the shown desktop', async () => {
+    const { stdout } = await run('xwininfo', ['-id', id]);
+    return /IsViewable/.test(stdout);
+  });
+  await sameAsFirst('back-from-other-desktop');
 
   await emr.stop();
   assert.deepEqual(await ask(`emr ${id} ${file}`), { error: 'window gone' });

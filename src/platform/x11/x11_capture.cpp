@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "platform/x11/image_encode.h"
@@ -50,8 +51,13 @@ struct X11Capture::Connection {
     xcb_window_t root = 0;
     const xcb_setup_t* setup = nullptr;
     std::uint8_t damage_event = 0;
-    // Frames already redirected: they stay so, and their picture is current.
+    // Frames already redirected: they stay so, and their picture is current, except where a
+    // window of theirs was mapped again since (restored, back from another desktop): the
+    // server then holds only background there until the application repaints.
     std::set<xcb_window_t> redirected;
+    std::set<xcb_window_t> remapped;
+    // Windows whose map and destroy events this connection takes, each with its frame.
+    std::map<xcb_window_t, xcb_window_t> watched;
 
     ~Connection() {
         if (c) xcb_disconnect(c);
@@ -88,8 +94,45 @@ struct X11Capture::Connection {
         return std::nullopt;
     }
 
-    // A freshly redirected window holds only its background until its application repaints:
-    // wait until 100 ms pass without damage, at most 1 s.
+    void watch(xcb_window_t window, xcb_window_t frame) {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        if (request_ok(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask)))
+            watched[window] = frame;
+    }
+
+    void forget_frame(xcb_window_t frame) {
+        redirected.erase(frame);
+        remapped.erase(frame);
+        std::erase_if(watched, [frame](const auto& entry) { return entry.second == frame; });
+    }
+
+    void note(const xcb_generic_event_t* event) {
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (auto it = watched.find(map->window); it != watched.end()) remapped.insert(it->second);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+            if (redirected.contains(destroy->window)) forget_frame(destroy->window);
+            else watched.erase(destroy->window);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void take_events() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            note(event);
+            std::free(event);
+        }
+    }
+
+    // A freshly redirected or mapped window holds only its background until its application
+    // repaints: wait until 100 ms pass without damage, at most 1 s.
     void wait_for_paint(xcb_window_t frame) {
         xcb_damage_damage_t damage = xcb_generate_id(c);
         if (!request_ok(c, xcb_damage_create_checked(c, damage, frame, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY))) return;
@@ -104,6 +147,8 @@ struct X11Capture::Connection {
                     xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
                     xcb_flush(c);
                     quiet_until = Clock::now() + std::chrono::milliseconds(100);
+                } else {
+                    note(event);
                 }
                 std::free(event);
             }
@@ -175,12 +220,17 @@ std::expected<RgbImage, std::string> X11Capture::capture_window(WindowId window,
     auto format = conn->pixmap_format(depth);
     if (!format) return std::unexpected(std::string("no pixmap format for the window's depth"));
 
+    conn->take_events();
+    bool fresh = false;
     if (!conn->redirected.contains(*frame)) {
         if (!request_ok(c, xcb_composite_redirect_window_checked(c, *frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
             return std::unexpected(std::string("the window could not be redirected"));
         conn->redirected.insert(*frame);
-        conn->wait_for_paint(*frame);
+        conn->watch(*frame, *frame);
+        fresh = true;
     }
+    if (!conn->watched.contains(id)) conn->watch(id, *frame);
+    if (conn->remapped.erase(*frame) > 0 || fresh) conn->wait_for_paint(*frame);
 
     auto geometry = take<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, *frame));
     if (!geometry) return std::unexpected(std::string("the window is gone"));
