@@ -1,26 +1,21 @@
 // The EMR Assist part of the engine: what the hook `window.__tavoAssist` does
 // for each request type. Every call goes through the frame's API client; the
 // answers are checked here, so their failures read as the clinician's texts.
+import { apiClient } from "../frame/api-client";
 import type { AssistContext, AssistHandlers } from "../frame/assist-bridge";
 import { ASSIST_PATHS } from "../frame/contract/assist";
+import { member } from "./member";
 import { reshapePatientCheck } from "./patient-check";
 import { checkStepAnswer } from "./step-answer";
 
 const LEARN_WORD = "emr-assist-learn";
 
-function member(value: unknown, key: string): unknown {
-  return value !== null && typeof value === "object" && !Array.isArray(value)
-    ? (value as Record<string, unknown>)[key]
-    : undefined;
-}
-
 // A path segment or query value: a key holding "/" or "?" stays inside its part.
 const encoded = (value: unknown): string => encodeURIComponent(typeof value === "string" ? value : String(value ?? ""));
 
 async function status(_body: unknown, context: AssistContext): Promise<unknown> {
-  const earlyAccess = member(await context.request("/api/v2/me"), "earlyAccess");
-  const words = Array.isArray(earlyAccess) ? earlyAccess.filter((word) => typeof word === "string") : [];
-  return { learn: words.includes(LEARN_WORD) };
+  const account = await apiClient(context.config).me();
+  return { learn: account.earlyAccess.includes(LEARN_WORD) };
 }
 
 async function step(body: unknown, context: AssistContext): Promise<unknown> {

@@ -1,13 +1,9 @@
 // The patient check's answer in the form the desktop reads: the decision, the
 // known stop codes and the patient read on the chart.
+import { member } from "./member";
+
 const DECISIONS = new Set(["proceed", "confirm", "stop"]);
 const STOPS = new Set(["PATIENT_MISMATCH", "PATIENT_UNREADABLE"]);
-
-function member(value: unknown, key: string): unknown {
-  return value !== null && typeof value === "object" && !Array.isArray(value)
-    ? (value as Record<string, unknown>)[key]
-    : undefined;
-}
 
 const textOrNull = (value: unknown): string | null => (typeof value === "string" ? value : null);
 

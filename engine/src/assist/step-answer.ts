@@ -1,13 +1,11 @@
 // The model's next action as the step procedure answers it, checked and rebuilt
 // with only the keys the desktop reads.
+import { member } from "./member";
+
 const KEY_NAMES = new Set(["Enter", "Tab", "Escape", "Backspace"]);
 const PLACEHOLDER = /^[A-Za-z0-9_.-]+$/;
 
 type Json = Record<string, unknown>;
-
-function member(value: unknown, key: string): unknown {
-  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Json)[key] : undefined;
-}
 
 function withWhy(action: Json, why: unknown): Json {
   if (typeof why === "string") action.why = why;
