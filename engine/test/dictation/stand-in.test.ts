@@ -3,97 +3,40 @@
 // that arrives is the audio sent, and only a matching utterance brings text.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
 import { io } from "socket.io-client";
 import { systemClock } from "../../src/audio/clock";
 import { DictationError } from "../../src/dictation/errors";
 import { DictationSession, type SessionDeps } from "../../src/dictation/session";
 import type { SocketLike } from "../../src/dictation/socket";
 import { FakeCapture, fakeStream } from "./support/fakes";
+import { registerSentences, startStandIn, type StandIn } from "./support/stand-in";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-// Compiled tests run from engine/.test-out/dictation/; the sources sit beside them in engine/test/.
-const repo = path.resolve(here, "..", "..", "..");
-const serviceDir = path.join(repo, "tests", "service");
-
-// The stand-in's modules, loaded from their own folder (their packages are there).
-async function fromService(file: string): Promise<any> {
-  return import(pathToFileURL(path.join(serviceDir, file)).href);
-}
-
-interface Reply {
-  status: number;
-  json: any;
-  raw: Buffer;
-}
-
-let running: any;
-let ca: Buffer;
-let tmp: string;
-let cookie: string;
-let requestHost: (at: { port: number; ca: Buffer }, host: string, p: string, o?: object) => Promise<Reply>;
-let readWav: (b: Buffer) => { rate: number; samples: Int16Array };
-let speak: (text: string, dir: string, name: string) => { wav: Buffer };
+let standIn: StandIn;
 
 const SENTENCES = {
   chest: "The lungs are clear. There is no pleural effusion.",
   knee: "Mild degenerative change of the medial compartment of the knee.",
 };
 
-async function control(method: string, p: string, json?: unknown): Promise<Reply> {
-  const reply = await fetch(`http://127.0.0.1:${running.controlPort}${p}`, {
-    method,
-    headers: json === undefined ? {} : { "content-type": "application/json" },
-    body: json === undefined ? undefined : JSON.stringify(json),
-  });
-  const raw = Buffer.from(await reply.arrayBuffer());
-  let parsed: unknown = null;
-  try {
-    parsed = JSON.parse(raw.toString("utf8"));
-  } catch {
-    // a WAV
-  }
-  return { status: reply.status, json: parsed, raw };
-}
-
-const api = (p: string) =>
-  requestHost({ port: running.port, ca }, "api.tavo.test", p, { method: "POST", json: {}, headers: { cookie } });
-
 before(async () => {
-  tmp = fs.mkdtempSync(path.join(os.tmpdir(), "tavo-dictation-stand-in-"));
-  const certificate = await fromService("lib/test-certificate.mjs");
-  ({ requestHost } = certificate);
-  ({ readWav } = await fromService("lib/audio-match.mjs"));
-  ({ speak } = await fromService("lib/speech.mjs"));
-  const made = certificate.makeCertificate(tmp);
-  ca = made.ca;
-  const { startService } = await fromService("server.mjs");
-  running = await startService({ cert: made.cert, key: made.key, port: 0, controlPort: 0 });
-  const page = await requestHost({ port: running.port, ca }, "prod.tavo.test", "/visits");
-  cookie = String((page as any).headers?.["set-cookie"]?.[0] ?? "").split(";")[0]!;
-  assert.match(cookie, /^tavo_session=/);
-  for (const [name, text] of Object.entries(SENTENCES)) {
-    const reply = await control("POST", "/transcription/utterances", {
-      name, wavBase64: speak(text, tmp, name).wav.toString("base64"), segments: [text], raw: text,
-    });
-    assert.equal(reply.status, 200, JSON.stringify(reply.json));
-  }
+  standIn = await startStandIn();
+  await registerSentences(standIn, SENTENCES);
 });
 
 after(async () => {
-  await running?.close();
-  fs.rmSync(tmp, { recursive: true, force: true });
+  await standIn?.close();
 });
+
+const api = (p: string) => standIn.api(p);
+const control = (method: string, p: string, json?: unknown) => standIn.control(method, p, json);
+const readWav = (wav: Buffer) => standIn.readWav(wav);
 
 function session(over: Partial<SessionDeps> = {}) {
   const capture = new FakeCapture();
   let listening!: () => void;
   const ready = new Promise<void>((resolve) => (listening = resolve));
   const s = new DictationSession({
-    socketUrl: `https://127.0.0.1:${running.port}`,
+    socketUrl: `https://127.0.0.1:${standIn.port}`,
     socketPath: "/socket",
     service: {
       realtimeToken: async () => (await api("/api/auth/realtime-token")).json.token,
@@ -108,7 +51,7 @@ function session(over: Partial<SessionDeps> = {}) {
       return capture;
     },
     // socket.io-client itself; only the test authority is added for node.
-    connect: (url, options) => io(url, { ...options, ca: ca.toString("utf8") }) as unknown as SocketLike,
+    connect: (url, options) => io(url, { ...options, ca: standIn.ca.toString("utf8") }) as unknown as SocketLike,
     online: () => true,
     clock: systemClock,
     handlers: { onListening: () => listening(), onLevel: () => undefined, onCap: () => undefined },
@@ -145,7 +88,7 @@ test("spoken frames reach the stand-in as the same audio; the matching utterance
   for (const [name, which, when, want] of rows) {
     await control("POST", "/transcription/plans", { readyDelayMs: when === "before" ? 400 : 0 });
     const words = which === "other" ? "No fracture or dislocation is seen in the left hand." : SENTENCES[which];
-    const spoken = readWav(speak(words, tmp, `${name.replace(/\W/g, "")}-spoken`).wav).samples;
+    const spoken = readWav(standIn.speak(words, `${name.replace(/\W/g, "")}-spoken`)).samples;
     const { session: s, capture, ready } = session();
     await s.start();
     if (when === "after") await ready;

@@ -34,6 +34,8 @@ export default function register(service) {
   for (const [host, environment] of Object.entries(service.webAppHosts)) {
     service.fallback(host, (req, res, next) => {
       if (req.method !== 'GET' && req.method !== 'HEAD') return next();
+      // ?policy=… serves the page under that content policy (what the engine must cope with).
+      if (typeof req.query.policy === 'string') res.setHeader('Content-Security-Policy', req.query.policy);
       res.type('html').send(webAppPage(environment, req.path));
       return undefined;
     });
