@@ -36,7 +36,7 @@ void show_bar(const App& app, bool was_visible) {
     show_bar_noactivate(app);
 }
 
-void show_dictation_card(const App& app, const CardSpec& spec) {
+void show_card_with(const App& app, const CardSpec& spec, const std::function<void(HudState&)>& more) {
     auto& ptt = state<PttState>(app);
     const std::string key_label = tray_ptt_key_label(app);
     ptt.bar_generation.fetch_add(1);
@@ -49,12 +49,15 @@ void show_dictation_card(const App& app, const CardSpec& spec) {
         hud->title = spec.title;
         hud->detail = spec.detail;
         hud->actions = spec.actions;
+        if (more) more(*hud);
         hud->visible = true;
         if (hud->keyLabel.empty()) hud->keyLabel = key_label;
     }
     push_hud_state(app);
     show_bar(app, was_visible);
 }
+
+void show_dictation_card(const App& app, const CardSpec& spec) { show_card_with(app, spec, {}); }
 
 void confirm_dictation_discard(const App& app) {
     show_dictation_card(app, {"confirm-discard", "warn", "Discard this dictation?",

@@ -2,6 +2,7 @@
 // The steps that change the dictation bar's view and show or hide the bar. Each takes one
 // lock at a time and emits, shows or sleeps only after releasing it; any thread.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ void emit_ptt_picker(const App& app, bool open);
 void show_bar(const App& app, bool was_visible);
 
 void show_dictation_card(const App& app, const CardSpec& spec);
+// The same card step with more fields set by `more` under the view lock (it may only change
+// fields: no waits, emits or other locks).
+void show_card_with(const App& app, const CardSpec& spec, const std::function<void(HudState&)>& more);
 void confirm_dictation_discard(const App& app);
 void show_ready_bar(const App& app);
 void hide_bar(const App& app);

@@ -21,6 +21,7 @@ struct Gate {
     milliseconds manual_now{0};
     std::multiset<milliseconds> manual_due;  // delays of the manual clock not yet begun
     int running = 0;                         // bodies in progress
+    int waiting = 0;                         // delay threads not yet past their wait
 };
 
 // Shared by every delay thread, so the gate outlives whichever of them ends last.
@@ -52,6 +53,7 @@ bool run_after(milliseconds delay, std::function<void()> body, std::string threa
     {
         std::lock_guard lock(g->mutex);
         if (g->stopped) return false;
+        ++g->waiting;
         manual = g->manual;
         if (manual) {
             due = g->manual_now + delay;
@@ -66,15 +68,17 @@ bool run_after(milliseconds delay, std::function<void()> body, std::string threa
         } else {
             g->changed.wait_until(lock, deadline, [&] { return g->stopped; });
         }
+        --g->waiting;
         if (g->stopped) {
             g->changed.notify_all();
             return;
         }
         run_counted(*g, lock, body);
     });
-    if (!started && manual) {
+    if (!started) {
         std::lock_guard lock(g->mutex);
-        g->manual_due.erase(g->manual_due.find(due));
+        --g->waiting;
+        if (manual) g->manual_due.erase(g->manual_due.find(due));
     }
     return started.has_value();
 }
@@ -92,13 +96,16 @@ void stop_delays() {
     std::unique_lock lock(g->mutex);
     g->stopped = true;
     g->changed.notify_all();
-    g->changed.wait(lock, [&] { return g->running <= bodies_on_this_thread; });
+    // Waiting threads leave at once; once they have, no body of this run can start later.
+    g->changed.wait(lock, [&] { return g->running <= bodies_on_this_thread && g->waiting == 0; });
 }
 
 void use_manual_delay_clock() {
     auto g = gate();
     std::lock_guard lock(g->mutex);
     g->manual = true;
+    // Each test's program starts with delays running again, whatever the last one stopped.
+    g->stopped = false;
 }
 
 void advance_delays(milliseconds by, const std::function<void()>& pump) {

@@ -19,7 +19,8 @@ bool run_unless_stopped(const std::function<void()>& body);
 // For quitting; callable from any thread, also from inside a body.
 void stop_delays();
 
-// Tests: from now on, new delays wait for advance_delays instead of the clock.
+// Tests: from now on, new delays wait for advance_delays instead of the clock, and delays
+// stopped by an earlier test run again.
 void use_manual_delay_clock();
 // Moves the manual clock on and returns once every delay that came due has run; `pump`
 // runs now and then meanwhile (e.g. the fake main thread's queue).

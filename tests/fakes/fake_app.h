@@ -64,6 +64,15 @@ public:
         (void)fw.create_window(spec);
     }
 
+    // One 1920 x 1080 screen named "screen" at scale 1, its work area 40 pixels short.
+    void use_one_screen() {
+        platform::Monitor screen;
+        screen.name = "screen";
+        screen.rect = {0, 0, 1920, 1080};
+        screen.work_area = {0, 0, 1920, 1040};
+        fw.monitor_list = {screen};
+    }
+
     // The settings file's text, or none while there is no file.
     std::optional<std::string> settings_file() const {
         std::ifstream in(settings_path(), std::ios::binary);
