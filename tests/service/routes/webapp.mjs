@@ -6,13 +6,14 @@ function escapeHtml(text) {
   return text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
 
-export function webAppPage(environment, path) {
+// `head`: more of the page's head (a route module's scripts).
+export function webAppPage(environment, path, head = '') {
   return `<!doctype html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <title>TAVO (${environment})</title>
-</head>
+${head}</head>
 <body data-environment="${environment}">
 <h1>TAVO</h1>
 <p>Environment: <span id="environment">${environment}</span></p>
@@ -36,7 +37,7 @@ export default function register(service) {
       if (req.method !== 'GET' && req.method !== 'HEAD') return next();
       // ?policy=… serves the page under that content policy (what the engine must cope with).
       if (typeof req.query.policy === 'string') res.setHeader('Content-Security-Policy', req.query.policy);
-      res.type('html').send(webAppPage(environment, req.path));
+      res.type('html').send(webAppPage(environment, req.path, service.webAppHead?.() ?? ''));
       return undefined;
     });
   }
