@@ -158,6 +158,20 @@ test("dictations in the page: spoken words come back formatted, other words as n
   }
 });
 
+test("an account answer that is no object makes the account unavailable", async () => {
+  const { context, page } = await enginePage();
+  try {
+    await standIn.control("POST", "/rules", { host: "api.tavo.test", method: "GET", path: "/api/v2/me", json: ["not", "an", "account"], times: 1 });
+    await command(page, { type: "prepare", force: true });
+    await page.waitForFunction(() => (window as any).__events.some((e: Event) => e.type === "ready"), undefined, { timeout: 20_000 });
+    const ready = (await events(page)).find((e) => e.type === "ready")!;
+    assert.deepEqual([ready.signedIn, ready.enabled, ready.error], [true, false, "unavailable"]);
+    checkAll(await events(page));
+  } finally {
+    await context.close();
+  }
+});
+
 test("a page without microphone permission fails with permission, an offline one with offline", async () => {
   await standIn.control("PUT", "/account", { earlyAccess: ["radiology-dictation"] });
   const denied = await enginePage({ microphone: false });
