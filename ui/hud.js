@@ -692,7 +692,7 @@
   function drawTemplateChip(v) {
     var chip = $("tpl-chip");
     var groups = modeTemplates(state);
-    var shown = v.chip && (!!state.template || groups.own.length > 0 || groups.others.length > 0);
+    var shown = v.chip && (!!state.template || groups.own.length > 0);
     show(chip, shown);
     chip.setAttribute("aria-expanded", menuOpen ? "true" : "false");
     var p = phase();

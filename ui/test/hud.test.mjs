@@ -476,9 +476,12 @@ describe('drawing rules', () => {
       });
       assert.deepEqual(await clickSends(page, '#tpl-discard'), [act('discardRecording')]);
 
+      // Without a template of the mode the chip stays away; the picker still offers the others.
       await render(page, hud({ kind: 'clinical', templates: [TEMPLATES[0]], template: null }));
-      await page.click('#tpl-chip');
+      assert.equal((await readBar(page)).chip, null);
+      await emit(page, 'ptt-picker', true);
       assert.equal((await list()).rows.join('|'), '— Other templates|CT Chest');
+      await emit(page, 'ptt-picker', false);
       await render(page, hud({ templates: [], template: TEMPLATES[0] }));
       await page.click('#tpl-chip');
       await page.click('#tpl-chip');
