@@ -23,17 +23,6 @@ const CORS = { 'Access-Control-Allow-Origin': 'https://prod.tavo.test', 'Access-
 const answerRule = (method, pathname, answer) => service.addRule({ host: API, method, path: pathname, headers: CORS, times: 1, ...answer });
 const FLOWS_PATH = '/api/v2/emr-assist/flows';
 
-async function control(method, pathname, body) {
-  const res = await fetch(`${sessionEnv().TAVO_SERVICE_CONTROL}${pathname}`, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`stand-in control ${method} ${pathname}: ${answer.error ?? res.status}`);
-  return answer;
-}
-
 function writeSettings(record) {
   const folder = path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop');
   fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
@@ -55,7 +44,7 @@ before(async () => {
 after(stopPrograms);
 afterEach(async () => {
   await service.clearRules();
-  await control('DELETE', '/assist');
+  await service.control('DELETE', '/assist');
 });
 
 describe('the card of the real program', () => {
@@ -87,7 +76,7 @@ describe('the card of the real program', () => {
     // A second opening reuses the list. The hand-over below takes a page load, far longer
     // than a request from that opening would take to arrive.
     await clickEntry('Run…');
-    await control('PUT', '/assist/hand-over', {
+    await service.control('PUT', '/assist/hand-over', {
       flow: 'visit-basics',
       values: { concern: 'cough for a week', '{Diagnosis}': 'bronchitis', plan: 'fluids and rest', bogus: 'dropped' },
       context: { visitId: 'visit-1', patient: { name: 'Ann Lee', dateOfBirth: '1970-01-01', healthCard: null } },
@@ -175,13 +164,13 @@ describe('requests through the real engine', () => {
   test('each type to its procedure and back', async () => {
     await service.clearRequests();
     assert.deepEqual(await result('status', null), { learn: true });
-    await control('PUT', '/assist/early-access', ['radiology-dictation']);
+    await service.control('PUT', '/assist/early-access', ['radiology-dictation']);
     assert.deepEqual(await result('status', null), { learn: false });
 
     const oscar = await result('flows', { emr: 'oscar' });
     assert.deepEqual(oscar.map((f) => f.id), ['visit-basics']);
 
-    await control('PUT', '/assist/step', [{ json: { action: { action: 'scroll', dy: -3, why: 'dropped' }, modelMs: 640 } }]);
+    await service.control('PUT', '/assist/step', [{ json: { action: { action: 'scroll', dy: -3, why: 'dropped' }, modelMs: 640 } }]);
     assert.deepEqual(await result('step', STEP_BODY), { action: { action: 'scroll', dy: -3 }, modelMs: 640 });
     assert.deepEqual(await result('patientCheck', PATIENT_BODY), {
       decision: 'proceed', stops: [], patient: { name: 'Ann Lee', dateOfBirth: '1970-01-01', healthCard: null, confidence: 0.97 },

@@ -1,30 +1,15 @@
 // The EMR Assist part through its hook, against the stand-in service: each
 // request type to its procedure and back, the service's refusals as the
 // clinician's texts, and requests answered each by its own id.
-import { after, before, beforeEach, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { assistPart } from "../../src/assist";
 import { installAssistBridge } from "../../src/frame/assist-bridge";
 import { FakeIpc, fakePage } from "../frame/support/fake-page";
 import { PRODUCTION } from "../frame/support/hosts";
-import { startStandIn, type StandIn } from "../emr/stand-in";
+import { useStandIn } from "../emr/stand-in";
 
-let standIn: StandIn;
-let realFetch: typeof fetch;
-
-before(async () => {
-  standIn = await startStandIn();
-  realFetch = globalThis.fetch;
-  globalThis.fetch = standIn.fetch;
-});
-after(async () => {
-  globalThis.fetch = realFetch;
-  await standIn.close();
-});
-beforeEach(async () => {
-  standIn.running.service.state.reset();
-  await standIn.control("DELETE", "/assist");
-});
+const standIn = useStandIn("/assist");
 
 interface Answer {
   id: unknown;
@@ -57,10 +42,10 @@ async function ask(type: string, body: unknown): Promise<Answer> {
 
 type Recorded = { method: string; path: string; url: string; json: unknown };
 async function apiRequests(): Promise<Recorded[]> {
-  return (await standIn.control("GET", "/requests?host=api.tavo.test")) as Recorded[];
+  return (await standIn().control("GET", "/requests?host=api.tavo.test")) as Recorded[];
 }
 async function checks(): Promise<{ procedure: string; ok: boolean; message: string | null }[]> {
-  return (await standIn.control("GET", "/events?type=assist-check")) as never;
+  return (await standIn().control("GET", "/events?type=assist-check")) as never;
 }
 
 const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk";
@@ -94,7 +79,7 @@ describe("status", () => {
       ["not a list", "emr-assist-learn", false],
     ];
     for (const [name, earlyAccess, learn] of rows) {
-      await standIn.control("PUT", "/assist/early-access", earlyAccess);
+      await standIn().control("PUT", "/assist/early-access", earlyAccess);
       assert.deepEqual(await ask("status", null), { id: 7, ok: true, result: { learn } }, name);
     }
     const seen = await apiRequests();
@@ -104,7 +89,7 @@ describe("status", () => {
 
 describe("step", () => {
   test("the body goes to the step procedure and the checked answer comes back", async () => {
-    await standIn.control("PUT", "/assist/step", [
+    await standIn().control("PUT", "/assist/step", [
       { json: { action: { action: "type", placeholder: "plan", why: "empty box", extra: 1 }, modelMs: 850, debug: "x" } },
       { json: { action: { action: "click", x: 12.5, y: 4 }, modelMs: 3 } },
     ]);
@@ -133,7 +118,7 @@ describe("step", () => {
 describe("flows", () => {
   test("the product key travels as one query value and the list comes back unchanged", async () => {
     const flows = [{ id: "f", name: "F", fields: [], placeholders: [], unknown: { kept: true } }];
-    await standIn.control("PUT", "/assist/flows/oscar", flows);
+    await standIn().control("PUT", "/assist/flows/oscar", flows);
     assert.deepEqual(await ask("flows", { emr: "oscar" }), { id: 7, ok: true, result: flows });
     await ask("flows", { emr: "a&emr=b c" });
     const urls = (await apiRequests()).map((r) => r.url);
@@ -141,14 +126,14 @@ describe("flows", () => {
   });
 
   test("an answer that is not a list", async () => {
-    await standIn.control("POST", "/rules", { path: "/api/v2/emr-assist/flows", json: { flows: [] } });
+    await standIn().control("POST", "/rules", { path: "/api/v2/emr-assist/flows", json: { flows: [] } });
     assert.deepEqual(await ask("flows", { emr: "other" }), { id: 7, ok: false, error: "TAVO answered without flows" });
   });
 });
 
 describe("patient check", () => {
   test("the answer reshaped, and a decision outside the three refused", async () => {
-    await standIn.control("PUT", "/assist/patient-check", [
+    await standIn().control("PUT", "/assist/patient-check", [
       { json: { decision: "stop", stops: ["PATIENT_MISMATCH", "NEW_CODE"], patient: { name: "Bob", confidence: 0.4 },
         match: { name: "mismatch" }, durationMs: 9 } },
       { json: { decision: "later", stops: [] } },
@@ -188,7 +173,7 @@ describe("recipes", () => {
 
   test("a recipe outside the bounds is not stored", async () => {
     assert.deepEqual(await ask("recipePut", { ...RECIPE, steps: [] }), { id: 7, ok: false, error: "TAVO API 400" });
-    assert.deepEqual(await standIn.control("GET", "/assist/recipes"), {});
+    assert.deepEqual(await standIn().control("GET", "/assist/recipes"), {});
   });
 });
 
@@ -213,19 +198,19 @@ describe("failures and concurrency", () => {
     ];
     for (const [status, text] of rows) {
       for (const [type, body, path] of requests) {
-        await standIn.control("POST", "/rules", { path, status, json: { error: { code: "X", message: "x" } }, times: 1 });
+        await standIn().control("POST", "/rules", { path, status, json: { error: { code: "X", message: "x" } }, times: 1 });
         assert.deepEqual(await ask(type, body), { id: 7, ok: false, error: text }, `${type} ${status}`);
       }
     }
   });
 
   test("a broken connection reads as the network's message", async () => {
-    await standIn.control("POST", "/rules", { path: "/api/v2/emr-assist/flows", drop: true });
+    await standIn().control("POST", "/rules", { path: "/api/v2/emr-assist/flows", drop: true });
     assert.deepEqual(await ask("flows", { emr: "other" }), { id: 7, ok: false, error: "Failed to fetch" });
   });
 
   test("requests run together and each is answered by its id as it finishes", async () => {
-    await standIn.control("POST", "/rules", { path: "/api/v2/emr-assist/step", delayMs: 400, times: 1 });
+    await standIn().control("POST", "/rules", { path: "/api/v2/emr-assist/step", delayMs: 400, times: 1 });
     const { ipc, send } = hook();
     send("step", 1, STEP_BODY);
     send("flows", 2, { emr: "other" });

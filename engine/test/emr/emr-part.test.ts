@@ -1,29 +1,14 @@
 // The Send to EMR part through its hook, against the stand-in service.
-import { after, before, beforeEach, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { emrPart } from "../../src/emr";
 import { installEmrBridge, type EmrHandlers } from "../../src/frame/emr-bridge";
 import { FakeIpc, fakePage } from "../frame/support/fake-page";
 import { PRODUCTION } from "../frame/support/hosts";
-import { startStandIn, type StandIn } from "./stand-in";
+import { useStandIn } from "./stand-in";
 
 const HOUR = 3_600_000;
-let standIn: StandIn;
-let realFetch: typeof fetch;
-
-before(async () => {
-  standIn = await startStandIn();
-  realFetch = globalThis.fetch;
-  globalThis.fetch = standIn.fetch;
-});
-after(async () => {
-  globalThis.fetch = realFetch;
-  await standIn.close();
-});
-beforeEach(async () => {
-  standIn.running.service.state.reset();
-  await standIn.control("DELETE", "/emr");
-});
+const standIn = useStandIn("/emr");
 
 interface Answer {
   id: unknown;
@@ -131,10 +116,10 @@ describe("visit", () => {
         result: { visitId: "noresult", note: "", verifyCount: 0 } },
     ];
     for (const row of rows) {
-      await standIn.control("DELETE", "/emr");
-      if (row.list !== undefined) await standIn.control("PUT", "/emr/visits", row.list);
+      await standIn().control("DELETE", "/emr");
+      if (row.list !== undefined) await standIn().control("PUT", "/emr/visits", row.list);
       for (const [id, visit] of Object.entries(row.visits)) {
-        await standIn.control("PUT", `/emr/visits/${encodeURIComponent(id)}`, visit);
+        await standIn().control("PUT", `/emr/visits/${encodeURIComponent(id)}`, visit);
       }
       const answer = await ask("visit", row.body, row.path);
       assert.deepEqual(answer, { id: 7, ok: true, result: row.result }, row.name);
@@ -142,20 +127,20 @@ describe("visit", () => {
   });
 
   test("failures end in their texts", async () => {
-    const state = standIn.running.service.state;
+    const state = standIn().running.service.state;
     const visitPath = (id: string) => `/api/v2/visits/${id}`;
     const long = "😀".repeat(500);
     type Row = { name: string; setUp: () => Promise<void> | void; body?: unknown; error: string };
     const rows: Row[] = [
-      { name: "a list that is no object", setUp: () => standIn.control("PUT", "/emr/visits", [{ public_id: "x" }]) as Promise<never>,
+      { name: "a list that is no object", setUp: () => standIn().control("PUT", "/emr/visits", [{ public_id: "x" }]) as Promise<never>,
         error: "Unexpected answer from TAVO" },
-      { name: "a list without an items array", setUp: () => standIn.control("PUT", "/emr/visits", { items: "none" }) as Promise<never>,
+      { name: "a list without an items array", setUp: () => standIn().control("PUT", "/emr/visits", { items: "none" }) as Promise<never>,
         error: "Unexpected answer from TAVO" },
       { name: "a visit that is no object", body: { visitId: "textual" },
-        setUp: () => standIn.control("PUT", "/emr/visits/textual", ["S: cough"]) as Promise<never>,
+        setUp: () => standIn().control("PUT", "/emr/visits/textual", ["S: cough"]) as Promise<never>,
         error: "Unexpected answer from TAVO" },
       { name: "checks still running", body: { visitId: "running" },
-        setUp: () => standIn.control("PUT", "/emr/visits/running", { status: "Generating", result: "S:" }) as Promise<never>,
+        setUp: () => standIn().control("PUT", "/emr/visits/running", { status: "Generating", result: "S:" }) as Promise<never>,
         error: "The note's checks are still running. Send it when the note is ready." },
       { name: "an unknown visit", body: { visitId: "unknown" }, setUp: () => undefined, error: "Visit not found" },
       { name: "409 cut at 300 characters, never inside a pair", body: { visitId: "conflict" },
@@ -172,7 +157,7 @@ describe("visit", () => {
     ];
     for (const row of rows) {
       state.reset();
-      await standIn.control("DELETE", "/emr");
+      await standIn().control("DELETE", "/emr");
       await row.setUp();
       const answer = await ask("visit", row.body ?? null);
       assert.deepEqual(answer, { id: 7, ok: false, error: row.error }, row.name);
@@ -215,15 +200,15 @@ function withExtras(result: typeof LOCATE_RESULT) {
 
 describe("locate and verify", () => {
   test("answers are checked, keys outside the contract dropped at every level", async () => {
-    await standIn.control("PUT", "/emr/answers/locate", { json: withExtras(LOCATE_RESULT) });
+    await standIn().control("PUT", "/emr/answers/locate", { json: withExtras(LOCATE_RESULT) });
     assert.deepEqual(await ask("locate", LOCATE_BODY), { id: 7, ok: true, result: LOCATE_RESULT });
 
     const verified = { results: [{ key: "plan", landed: true, partial: false, confidence: 1 }], durationMs: 9 };
-    await standIn.control("PUT", "/emr/answers/verify", { json: { ...verified, extra: 1, results: [{ ...verified.results[0], why: "x" }] } });
+    await standIn().control("PUT", "/emr/answers/verify", { json: { ...verified, extra: 1, results: [{ ...verified.results[0], why: "x" }] } });
     // Every type other than visit and locate is a verify request.
     for (const type of ["verify", "check"]) assert.deepEqual(await ask(type, VERIFY_BODY), { id: 7, ok: true, result: verified }, type);
 
-    const bodies = standIn.running.service.state.findEvents({ type: "emr-check" }) as { procedure: string; ok: boolean }[];
+    const bodies = standIn().running.service.state.findEvents({ type: "emr-check" }) as { procedure: string; ok: boolean }[];
     assert.deepEqual(bodies.map((e) => [e.procedure, e.ok]), [["locate", true], ["verify", true], ["verify", true]]);
   });
 
@@ -236,7 +221,7 @@ describe("locate and verify", () => {
       ["a list", [LOCATE_RESULT], / at the top$/],
     ];
     for (const [name, answer, pattern] of rows) {
-      await standIn.control("PUT", "/emr/answers/locate", { json: answer });
+      await standIn().control("PUT", "/emr/answers/locate", { json: answer });
       const reply = await ask("locate", LOCATE_BODY);
       assert.equal(reply.ok, false, name);
       assert.match(reply.error!, pattern, name);
@@ -245,10 +230,10 @@ describe("locate and verify", () => {
   });
 
   test("the stand-in refuses a body outside the input schema and records why", async () => {
-    await standIn.control("PUT", "/emr/answers/locate", { json: LOCATE_RESULT });
+    await standIn().control("PUT", "/emr/answers/locate", { json: LOCATE_RESULT });
     const twice = { ...LOCATE_BODY, sections: [LOCATE_BODY.sections[0], LOCATE_BODY.sections[0]] };
     assert.deepEqual(await ask("locate", twice), { id: 7, ok: false, error: "TAVO API 400" });
-    const checks = standIn.running.service.state.findEvents({ type: "emr-check" }) as { ok: boolean; message: string }[];
+    const checks = standIn().running.service.state.findEvents({ type: "emr-check" }) as { ok: boolean; message: string }[];
     assert.deepEqual(checks.map((c) => [c.ok, c.message]), [[false, "Section keys must be unique at sections"]]);
   });
 });

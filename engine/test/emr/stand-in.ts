@@ -3,6 +3,7 @@
 // to the stand-in's port, with the session cookie the web-app page set (the
 // page's own cookies, which the engine sends with credentials "include").
 import { execFileSync } from "node:child_process";
+import { after, before, beforeEach } from "node:test";
 import fs from "node:fs";
 import http from "node:http";
 import https from "node:https";
@@ -109,4 +110,26 @@ export async function startStandIn(): Promise<StandIn> {
       fs.rmSync(tmp, { recursive: true, force: true });
     },
   };
+}
+
+// The stand-in for one test file: started before its tests with fetch pointed at it, reset
+// before each test (the request record, and the file's own routes through the control call
+// DELETE `resetPath`), closed after them. The returned function gives the running stand-in.
+export function useStandIn(resetPath: string): () => StandIn {
+  let running: StandIn | undefined;
+  let realFetch: typeof fetch;
+  before(async () => {
+    running = await startStandIn();
+    realFetch = globalThis.fetch;
+    globalThis.fetch = running.fetch;
+  });
+  after(async () => {
+    globalThis.fetch = realFetch;
+    await running?.close();
+  });
+  beforeEach(async () => {
+    running!.running.service.state.reset();
+    await running!.control("DELETE", resetPath);
+  });
+  return () => running!;
 }

@@ -34,6 +34,8 @@ export const service = {
   clearRules: () => call('DELETE', '/rules'),
   emit: (event, args = [], namespace = '/') => call('POST', '/emit', { namespace, event, args }),
   reset: () => call('POST', '/reset'),
+  // Any other control call, such as those of the route modules ("PUT /assist/step").
+  control: (method, pathname, body) => call(method, pathname, body),
 
   async waitForRequest(what, filter, { timeoutMs = DEFAULT_TIMEOUT_MS } = {}) {
     const found = await waitFor(`a request to the stand-in: ${what}`, () => service.requests(filter), { timeoutMs });
