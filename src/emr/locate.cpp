@@ -1,12 +1,11 @@
 #include "emr/locate.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstddef>
 
 #include <fmt/format.h>
 
+#include "emr/base64_text.h"
 #include "emr/emr_state.h"
 #include "emr/engine_requests.h"
 #include "emr/review_window.h"
@@ -22,14 +21,6 @@ namespace {
 std::size_t code_points(std::string_view text) {
     return static_cast<std::size_t>(
         std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string base64(std::string_view bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);  // the terminating NUL
-    return out;
 }
 
 const char* yes_no(bool value) { return value ? "true" : "false"; }
@@ -62,7 +53,7 @@ nlohmann::json sections_json(const std::vector<SendSection>& sections, bool stri
 
 nlohmann::json locate_body(const LocateBodyParts& parts) {
     nlohmann::json body = nlohmann::json::object();
-    body["image"] = base64(parts.jpeg);
+    body["image"] = base64_text(parts.jpeg);
     body["mediaType"] = "image/jpeg";
     body["width"] = parts.width;
     body["height"] = parts.height;

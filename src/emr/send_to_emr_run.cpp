@@ -1,7 +1,5 @@
 #include "emr/send_to_emr_run.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "emr/approval.h"
+#include "emr/base64_text.h"
 #include "emr/clipboard.h"
 #include "emr/emr_state.h"
 #include "emr/engine_requests.h"
@@ -64,14 +63,6 @@ std::string first_code_points(std::string_view text, std::size_t limit) {
 std::size_t code_point_count(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string base64(std::string_view bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);  // the terminating NUL
-    return out;
 }
 
 std::uint64_t elapsed_ms(Clock::time_point started) {
@@ -285,7 +276,7 @@ ScreenshotVerdicts screenshot_check(const App& app, const EmrWindow& window, con
     show_checking(app);
     auto first = capture(app, window.hwnd);
     if (!first) return {};
-    json body{{"image", base64(first->jpeg)},
+    json body{{"image", base64_text(first->jpeg)},
               {"mediaType", "image/jpeg"},
               {"width", first->width},
               {"height", first->height},
@@ -299,7 +290,7 @@ ScreenshotVerdicts screenshot_check(const App& app, const EmrWindow& window, con
         if (!second || second->width != first->width || second->height != first->height) {
             diag_log("emr: second screenshot not used (failed or a different size)");
         } else {
-            body["scrolledImage"] = base64(second->jpeg);
+            body["scrolledImage"] = base64_text(second->jpeg);
             body["scrolledKey"] = *scrolled;
         }
     }
