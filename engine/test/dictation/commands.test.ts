@@ -11,7 +11,7 @@ import { DictationCommands, type DictationCommandDeps } from "../../src/dictatio
 import { PLAIN_DICTATION_ID } from "../../src/dictation/kinds";
 import { ReportState } from "../../src/dictation/report-state";
 import { FakeClock, settle } from "../frame/support/fake-clock";
-import { FakeCapture, FakeSocket, clockOf, domError, fakeStream } from "./support/fakes";
+import { FakeCapture, FakeSocket, clockOf, domError, fakeAudioAndSockets, fakeStream } from "./support/fakes";
 
 const ENABLED = ["radiology-dictation"];
 const CHEST: DictationTemplate = { id: "t-chest", name: "Chest X-ray", aliases: ["cxr"], body: "Findings: []", rules: "" };
@@ -35,8 +35,8 @@ interface World {
 function world(over: Partial<DictationCommandDeps> = {}): World {
   const clock = new FakeClock();
   const events: PttEvent[] = [];
-  const sockets: FakeSocket[] = [];
-  const capture = new FakeCapture();
+  const fake = fakeAudioAndSockets();
+  const { sockets, capture } = fake;
   const service = { earlyAccess: ENABLED, templates: [CHEST] as DictationTemplate[], meFails: null as unknown, meCalls: 0, styleFails: false };
   const microphone = { fails: null as unknown, fellBack: false };
   const preview = { starts: 0, stops: 0, running: false };
@@ -73,15 +73,8 @@ function world(over: Partial<DictationCommandDeps> = {}): World {
         socketUrl: "https://api.tavo.test",
         socketPath: "/socket",
         service: { realtimeToken: async () => "tok", route: async () => null },
-        openCapture: async (_stream, onFrame) => {
-          capture.onFrame = onFrame;
-          return capture;
-        },
-        connect: (url, options) => {
-          const socket = new FakeSocket(url, options);
-          sockets.push(socket);
-          return socket;
-        },
+        openCapture: fake.openCapture,
+        connect: fake.connect,
         online: () => true,
         clock: clockOf(clock),
       },

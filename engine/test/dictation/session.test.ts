@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { DictationError } from "../../src/dictation/errors";
 import { DictationSession, type SessionDeps } from "../../src/dictation/session";
 import { FakeClock, settle } from "../frame/support/fake-clock";
-import { FakeCapture, FakeSocket, clockOf, domError, fakeStream } from "./support/fakes";
+import { FakeCapture, FakeSocket, clockOf, domError, fakeAudioAndSockets, fakeStream } from "./support/fakes";
 
 interface Harness {
   session: DictationSession;
@@ -18,8 +18,8 @@ interface Harness {
 
 function harness(over: Partial<SessionDeps> = {}): Harness {
   const clock = new FakeClock();
-  const capture = new FakeCapture();
-  const sockets: FakeSocket[] = [];
+  const fake = fakeAudioAndSockets();
+  const { capture, sockets } = fake;
   const stream = fakeStream();
   const calls: string[] = [];
   const session = new DictationSession({
@@ -30,15 +30,8 @@ function harness(over: Partial<SessionDeps> = {}): Harness {
       route: async () => ({ path: "/socket/b/", reservationId: "res-1" }),
     },
     openMicrophone: async () => stream,
-    openCapture: async (_stream, onFrame) => {
-      capture.onFrame = onFrame;
-      return capture;
-    },
-    connect: (url, options) => {
-      const socket = new FakeSocket(url, options);
-      sockets.push(socket);
-      return socket;
-    },
+    openCapture: fake.openCapture,
+    connect: fake.connect,
     online: () => true,
     clock: clockOf(clock),
     handlers: {

@@ -82,3 +82,28 @@ export class FakeCapture implements Capture {
 export function domError(name: string): Error {
   return Object.assign(new Error(name), { name });
 }
+
+// The capture and socket ends of a session's environment: frames go in through
+// `capture`, every connection made is in `sockets`.
+export function fakeAudioAndSockets(): {
+  capture: FakeCapture;
+  sockets: FakeSocket[];
+  openCapture(stream: MediaStream, onFrame: (frame: Int16Array) => void): Promise<Capture>;
+  connect(url: string, options: SocketOptions): FakeSocket;
+} {
+  const capture = new FakeCapture();
+  const sockets: FakeSocket[] = [];
+  return {
+    capture,
+    sockets,
+    openCapture: async (_stream, onFrame) => {
+      capture.onFrame = onFrame;
+      return capture;
+    },
+    connect: (url, options) => {
+      const socket = new FakeSocket(url, options);
+      sockets.push(socket);
+      return socket;
+    },
+  };
+}
