@@ -29,6 +29,7 @@ SendStart send_to_emr_start(const App& app, bool usable_window_in_front, std::ui
         emr.busy.store(false);
         diag_log(fmt::format("emr: error ({})", spawned.error()));
         set_status(app, std::string(stopped_status_text), true);
+        return SendStart::Failed;
     }
     return SendStart::Started;
 }

@@ -6,8 +6,9 @@
 namespace tavo {
 
 // What a trigger came to: a run started, a run was already going (the trigger is ignored),
-// or Send to EMR is turned off in the settings.
-enum class SendStart : std::uint8_t { Started, Running, Off };
+// Send to EMR is turned off in the settings, or the run's thread could not start (the status
+// says Send to EMR stopped).
+enum class SendStart : std::uint8_t { Started, Running, Off, Failed };
 
 // Starts one Send to EMR run for the window that was in front at the trigger; returns at once.
 // Off sets the status "Turn on Send to EMR (beta) in Settings".

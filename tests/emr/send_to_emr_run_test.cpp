@@ -425,7 +425,7 @@ TEST(SendRun, AThreadThatCannotStartLeavesNoRunBehind) {
         return std::unexpected(std::string("no threads left"));
     };
     tavo::set_send_run_hooks(std::move(hooks));
-    tavo::send_to_emr_start(s.app(), true, emr_pid);
+    EXPECT_EQ(tavo::send_to_emr_start(s.app(), true, emr_pid), tavo::SendStart::Failed);
     EXPECT_FALSE(s.emr().busy.load());
     EXPECT_EQ(s.last_status(), "Send to EMR stopped");
     EXPECT_EQ(s.fake->lines_starting("emr: error (no threads left)").size(), 1u);
