@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
+
+#include "emr/emr_state.h"
+#include "emr/engine_answers.h"
 #include "emr/verify.h"
 #include "fill_fixture.h"
 
@@ -115,6 +119,51 @@ TEST(VerifyAnswer, ReadsTheResultStrictly) {
             ASSERT_FALSE(read.has_value()) << row.name;
             EXPECT_EQ(read.error(), "Unexpected answer") << row.name;
         }
+    }
+}
+
+// The "verify" request through the page engine's envelope, the page answering at once.
+TEST(VerifyAnswer, TheRequestPassesErrorsAndRefusesOtherShapes) {
+    struct Row {
+        json event;  // without its id
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {json::parse(R"({"ok": true, "result": {"results": [{"key": "plan", "landed": true}], "durationMs": 3}})"),
+         "plan landed"},
+        {json::parse(R"({"ok": false, "error": "The service is busy"})"), "error The service is busy"},
+        {json::parse(R"({"ok": true, "result": {"results": [{"key": "plan", "landed": "yes"}]}})"),
+         "error Unexpected answer"},
+        {json::parse(R"({"ok": true, "result": null})"), "error Unexpected answer"},
+    };
+    for (const Row& row : rows) {
+        fakes::FakeFramework fw;
+        fakes::FakeDesktop desk;
+        tavo::App app{&fw, &desk};
+        fw.states().manage(std::make_unique<tavo::EmrState>());
+        platform::WindowSpec main;
+        main.label = "main";
+        ASSERT_TRUE(fw.create_window(main).has_value());
+        fw.on_eval = [&](const fakes::FakeFramework::Eval& eval) {
+            const auto open = eval.script.find(".command(");
+            const auto close = eval.script.rfind("):0");
+            const json request = json::parse(eval.script.substr(open + 9, close - open - 9));
+            EXPECT_EQ(request["type"], "verify");
+            json event = row.event;
+            event["id"] = request["id"];
+            tavo::emr_event_command(app, "main", event);
+        };
+        std::promise<std::expected<std::vector<VerifyItem>, std::string>> done;
+        auto result = done.get_future();
+        std::thread worker([&] { done.set_value(tavo::verify_request(app, json{{"checks", json::array()}})); });
+        while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) fw.run_posted();
+        worker.join();
+        const auto reply = result.get();
+        std::string text;
+        if (!reply) text = "error " + reply.error();
+        for (const auto& item : reply.value_or(std::vector<VerifyItem>{}))
+            text += item.key + (item.landed ? " landed" : " not landed");
+        EXPECT_EQ(text, row.expected);
     }
 }
 

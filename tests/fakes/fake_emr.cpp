@@ -12,8 +12,9 @@ bool inside(const platform::ScreenRect& rect, double x, double y) {
 
 }  // namespace
 
-// Input that reaches the EMR: recorded by the base fake, then played into the form.
-class FakeEmrDesktop::EmrInput : public platform::Input {
+// Input that reaches the EMR: recorded by the desktop's scripted keyboard, then played into
+// the form. Built on the fake so that whatever else the port offers still has an answer.
+class FakeEmrDesktop::EmrInput : public FakeInput {
 public:
     explicit EmrInput(FakeEmrDesktop& desk) : desk_(desk) {}
 
@@ -60,8 +61,8 @@ private:
     FakeEmrDesktop& desk_;
 };
 
-// The base fake tree, with the form's delayed focus arriving before every question.
-class FakeEmrDesktop::EmrTree : public platform::AccessibilityTree {
+// The desktop's fake tree, with the form's delayed focus arriving before every question.
+class FakeEmrDesktop::EmrTree : public FakeAccessibilityTree {
 public:
     explicit EmrTree(FakeEmrDesktop& desk) : desk_(desk) {}
 
