@@ -417,6 +417,17 @@ TEST(SendRun, AValueCountAboveOneUsesThePluralAndCapturesNothing) {
     EXPECT_EQ(s.requests, std::vector<std::string>{"visit"});
 }
 
+TEST(SendRun, AnErrorIsWholeOnTheCardAndCutAt80CodePointsInTheLog) {
+    RunScene s;
+    std::string long_text;
+    for (int i = 0; i < 90; ++i) long_text += "\xC3\xA9";  // é, two bytes each
+    RunCase c{.name = "long", .locate_answer = failed(long_text)};
+    s.scene(c);
+    s.run(c);
+    EXPECT_EQ(s.detail(), long_text);
+    EXPECT_EQ(s.fake->lines_starting("emr: error (").at(0), "emr: error (" + long_text.substr(0, 160) + ")");
+}
+
 TEST(SendRun, AThreadThatCannotStartLeavesNoRunBehind) {
     RunScene s;
     s.fake->shared().settings.lock()->emr.enabled = true;
