@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dictation/bar_cards.h"
+#include "dictation/key_session_events.h"
 #include "dictation/ptt_channel.h"
 #include "dictation/ptt_commands_build.h"
 #include "dictation/ptt_state.h"
@@ -15,6 +16,7 @@ namespace tavo {
 void key_session_stop_step(const App& app, std::uint64_t id) {
     auto& ptt = state<PttState>(app);
     ptt.released_at.set(std::chrono::steady_clock::now());
+    retarget_front_app_at_stop(app);
     diag_log("push-to-talk: released");
     const std::optional<std::string> selection = ptt.captured_selection.get();
     (void)send_ptt_command(app, stop_command(id, selection));

@@ -7,8 +7,8 @@
 
 namespace tavo {
 
-// Notes the release, sends the stop with the selection captured for a rewrite and shows the
-// writing card. The key session module adds the front-application and text-field steps.
+// Notes the release, follows a change of the front application, notes the text field again,
+// sends the stop with the selection captured for a rewrite and shows the writing card.
 void key_session_stop_step(const App& app, std::uint64_t id);
 
 }  // namespace tavo

@@ -30,6 +30,9 @@ struct VisitRecording {
     bool paused = false;  // meaningful while recording
     std::uint64_t id = 0;  // command id of the current or last visit
     std::uint64_t next_id = 1;
+    // The dictation key while it serves visits: held now, and another key pressed during the hold.
+    bool key_down = false;
+    bool other_key = false;
     bool operator==(const VisitRecording&) const = default;
 };
 

@@ -39,6 +39,12 @@ std::optional<std::string> process_image_path(const App& app, std::uint32_t pid)
     return image_file_name(*path);
 }
 
+std::optional<std::string> front_app_name(const App& app, std::uint32_t pid) {
+    auto exe = process_image_path(app, pid);
+    if (!exe) return std::nullopt;
+    return friendly_app_name(*exe);
+}
+
 std::string friendly_app_name(std::string_view exe) {
     std::string lower = ascii_lower(exe);
     for (const auto& [name, display] : display_names) {

@@ -20,4 +20,7 @@ std::optional<std::string> process_image_path(const App& app, std::uint32_t pid)
 // returned as it is.
 std::string friendly_app_name(std::string_view exe);
 
+// The display name of a process's executable; none when its image cannot be read.
+std::optional<std::string> front_app_name(const App& app, std::uint32_t pid);
+
 }  // namespace tavo

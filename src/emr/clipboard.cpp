@@ -109,6 +109,7 @@ SavedClipboard save_clipboard(const App& app) {
     auto text = on_main<std::optional<std::string>>(app, read_deadline,
                                                     [](platform::Clipboard& clip) { return clip.text(); });
     if (!text) return saved;
+    saved.answered = true;
     if (*text) {
         if ((*text)->size() <= max_captured_text_bytes) saved.items.push_back({"text/plain", **text});
         if (code_points(**text) <= max_clipboard_text_chars) saved.text = std::move(**text);
@@ -128,6 +129,10 @@ std::vector<ClipboardItem> saved_contents(const SavedClipboard& saved) {
     if (!saved.items.empty()) return saved.items;
     if (saved.text) return {{"text/plain", *saved.text}};
     return {};
+}
+
+std::optional<std::uint64_t> clipboard_sequence(const App& app) {
+    return on_main<std::uint64_t>(app, read_deadline, [](platform::Clipboard& clip) { return clip.change_count(); });
 }
 
 void restore_clipboard(const App& app, const std::optional<std::string>& text) {

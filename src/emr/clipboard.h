@@ -28,6 +28,8 @@ struct SavedClipboard {
     std::optional<std::string> text;
     // The contents to put back, text first; empty when nothing could be captured.
     std::vector<platform::ClipboardItem> items;
+    // The first read answered in time: an empty save is an empty clipboard, not a silent owner.
+    bool answered = false;
 };
 
 // Empties the clipboard and writes `text` as plain text marked for clipboard managers to skip.
@@ -49,6 +51,9 @@ std::optional<std::string> clipboard_text(const App& app);
 // PNG, URI list, each size-capped). Stops at the first type that does not arrive in time;
 // any failure leaves that part out.
 SavedClipboard save_clipboard(const App& app);
+
+// The clipboard's change count; none when the main thread did not answer in time.
+std::optional<std::uint64_t> clipboard_sequence(const App& app);
 
 // With a text: writes it back as plain text, unmarked. Without: empties the clipboard.
 // Failures are ignored.

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "dictation/call_audio.h"
+#include "dictation/key_session.h"
 #include "dictation/visit_errors.h"
 #include "dictation/visit_state.h"
 #include "pages/embedded_assets.h"
@@ -42,6 +43,7 @@ void page_loaded(const App& app, std::optional<std::uint16_t> status) {
 
 void after_page_report(const App& app) {
     check_visit_lost(app);
+    end_dictation_on_reload(app);
     install_page_engine(app);
     hand_over_tray_hint(app);
 }

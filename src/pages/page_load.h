@@ -19,7 +19,8 @@ inline constexpr std::string_view tray_hint_log_line = "first run: menu bar / tr
 void page_loaded(const App& app, std::optional<std::uint16_t> status);
 
 // The steps after the report for a page that loaded without a server error: the visit check,
-// the engine and the tray hint, in this order. Main thread.
+// the end of a dictation the old page's engine held, the engine and the tray hint, in this
+// order. Main thread.
 void after_page_report(const App& app);
 
 // A visit that was starting or recording is declared lost: its running stretch is closed

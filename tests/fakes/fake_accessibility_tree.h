@@ -20,7 +20,10 @@ struct FakeElement : platform::AccessibleElement {
     std::uint32_t pid = 0;
     std::optional<platform::ScreenRect> rect;
     std::optional<platform::ElementValue> value;
+    // None: its state set cannot be read.
+    std::optional<platform::EditTraits> edit;
     std::optional<bool> expanded;
+    bool showing = true;
     // A structural container that the control view passes over.
     bool structural = false;
 
@@ -75,6 +78,8 @@ public:
     std::optional<std::uint32_t> process_id(const platform::ElementRef& element) override;
     std::optional<platform::ScreenRect> rect(const platform::ElementRef& element) override;
     std::optional<platform::ElementValue> value(const platform::ElementRef& element) override;
+    std::optional<platform::EditTraits> edit_traits(const platform::ElementRef& element) override;
+    std::optional<bool> showing(const platform::ElementRef& element) override;
     std::optional<bool> expanded(const platform::ElementRef& element) override;
     bool expand(const platform::ElementRef& element) override;
     bool collapse(const platform::ElementRef& element) override;

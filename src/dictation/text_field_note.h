@@ -1,0 +1,18 @@
+#pragma once
+// The text field that a dictation's result will be delivered to, noted when it starts and
+// when it stops.
+#include <cstdint>
+
+#include "shell/app.h"
+
+namespace tavo {
+
+// Clears the noted field and, when the front application is known, notes its focused text
+// field on a thread of its own.
+void note_text_field_start(const App& app);
+
+// Notes the focused text field of `pid`. Delivery into the focused application is not built
+// yet: nothing is noted.
+void note_text_field(const App& app, std::uint32_t pid);
+
+}  // namespace tavo
