@@ -311,6 +311,20 @@ TEST(Fill, BringsTheEmrToTheFrontFirstWithinThreeSeconds) {
     EXPECT_LT(scene.clock.now() - start, 30s);
 }
 
+TEST(Fill, ASlowApplicationDoesNotStretchTheBounds) {
+    FillScene scene;
+    // Every question to the tree takes 300 ms; the focus never reaches the box.
+    scene.desk.on_tree_call = [&scene] { scene.clock.advance(300ms); };
+    scene.emr->field(Plan).refuses_focus = true;
+    const auto start = scene.clock.now();
+    const auto results = scene.fill({scene.target(Plan, "plan", "Rest.")});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, "The cursor did not go into the Plan box, so nothing was pasted there.");
+    // Two attempts of a 1 s rectangle check and a 2.5 s focus poll, each overrun by one slow
+    // round of questions at most; counting 50 polls instead would take minutes.
+    EXPECT_LT(scene.clock.now() - start, 20s);
+}
+
 TEST(Fill, HandsOnTheReplacementBoxForTheReadBack) {
     FillScene scene;
     // After its paste the page swaps the Plan box for a new one with the same name and place.

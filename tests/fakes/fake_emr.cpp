@@ -116,6 +116,7 @@ public:
 
 private:
     FakeAccessibilityTree& t() {
+        if (desk_.on_tree_call) desk_.on_tree_call();
         if (desk_.emr) desk_.emr->settle_focus();
         return desk_.tree;
     }

@@ -48,6 +48,8 @@ public:
     platform::AccessibilityTree& accessibility_tree() override;
 
     FakeEmr* emr = nullptr;
+    // Runs before every question to the tree: a slow application, for instance.
+    std::function<void()> on_tree_call;
 
 private:
     class EmrInput;
