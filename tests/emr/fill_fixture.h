@@ -4,6 +4,7 @@
 // clock whose waits pass at once, and the "emr:" log lines as written.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,13 @@
 #include "shell/diag_log.h"
 
 namespace fill_test {
+
+// A table row's name as a test name: letters and digits, the rest "_".
+inline std::string row_name(const char* text) {
+    std::string name;
+    for (const char* c = text; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 inline constexpr platform::WindowId emr_hwnd = 0x5100;
 inline constexpr std::uint32_t emr_pid = 777;

@@ -292,11 +292,7 @@ TEST_P(FillTable, Outcomes) {
     row.check(scene);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fill, FillTable, ::testing::ValuesIn(fill_cases), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fill, FillTable, ::testing::ValuesIn(fill_cases), [](const auto& info) { return row_name(info.param.name); });
 
 TEST(Fill, BringsTheEmrToTheFrontFirstWithinThreeSeconds) {
     FillScene scene;

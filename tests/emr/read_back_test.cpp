@@ -56,11 +56,7 @@ TEST_P(MatchTable, Match) {
     EXPECT_EQ(tavo::text_match(GetParam().box, GetParam().pasted), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadBack, MatchTable, ::testing::ValuesIn(match_cases), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(ReadBack, MatchTable, ::testing::ValuesIn(match_cases), [](const auto& info) { return row_name(info.param.name); });
 
 TEST(ReadBack, NormalizesLinesBulletsAndBlanks) {
     EXPECT_EQ(tavo::normalize_for_match("  \xE2\x80\xA2  First\r\n+ Second\n\n   Third  "), "first second third");
@@ -134,11 +130,7 @@ TEST_P(VerdictTable, Verdicts) {
     EXPECT_TRUE(scene.logged("emr: [subjective] read back: box has "));
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadBack, VerdictTable, ::testing::ValuesIn(verdict_cases), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(ReadBack, VerdictTable, ::testing::ValuesIn(verdict_cases), [](const auto& info) { return row_name(info.param.name); });
 
 TEST(ReadBack, LogsLengthsAndTheMatchButNoText) {
     FillScene scene;
