@@ -17,6 +17,7 @@
 #include "dictation/ptt_channel.h"
 #include "dictation/ptt_commands_build.h"
 #include "dictation/ptt_state.h"
+#include "dictation/selection_copy.h"
 #include "dictation/visit_events.h"
 #include "dictation/visit_state.h"
 #include "settings/apply.h"
@@ -148,19 +149,9 @@ void on_session(const App& app, const json& event) {
 }
 
 // "Editing {n} selected line{s}" for a selection captured at the start.
-std::optional<std::string> selection_title(const std::optional<std::string>& selection) {
+std::optional<std::string> captured_selection_title(const std::optional<std::string>& selection) {
     if (!selection) return std::nullopt;
-    std::size_t lines = 0;
-    std::size_t start = 0;
-    while (start <= selection->size()) {
-        std::size_t end = selection->find('\n', start);
-        if (end == std::string::npos) end = selection->size();
-        const std::string_view line(selection->data() + start, end - start);
-        if (line.find_first_not_of(" \t\r\f\v") != std::string_view::npos) ++lines;
-        start = end + 1;
-    }
-    const std::size_t n = std::max<std::size_t>(lines, 1);
-    return fmt::format("Editing {} selected line{}", n, n > 1 ? "s" : "");
+    return selection_title(selection_line_count(*selection));
 }
 
 void on_state(const App& app, const json& event) {
@@ -181,7 +172,7 @@ void on_state(const App& app, const json& event) {
         const Settings settings = state<AppState>(app).settings.get();
         const bool fell_back = ptt.mic_fell_back.exchange(false);
         const std::optional<TemplateRef> current = ptt.hud.get().template_;
-        show_listening_card(app, selection_title(ptt.captured_selection.get()),
+        show_listening_card(app, captured_selection_title(ptt.captured_selection.get()),
                             settings.dictation.kind == DictationKind::Radiology, fell_back, ptt.chosen_mic_label.get(),
                             settings.dictation.mode == DictationMode::Hold, session.latched, tray_ptt_key_label(app),
                             current ? std::optional<std::string>(current->name) : std::nullopt);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dictation/engine_events.h"
+#include "dictation/dictation_kind.h"
 #include "dictation/engine_watchdog.h"
 #include "dictation/key_events.h"
 #include "dictation/key_session.h"
@@ -571,6 +572,52 @@ TEST_F(KeySessionFixture, TheMainPagesLoadReportEndsTheDeadSession) {
     key(0);
     EXPECT_EQ(session().status, S::Recording);
     EXPECT_EQ(session().session_id, 2u);
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST_F(KeySessionFixture, SetDictationKind) {
+    ptt.account.lock()->templates = {{"t1", "CT head", DictationKind::Radiology},
+                                     {"c1", "SOAP", DictationKind::Clinical}};
+    fake.shared().settings.lock()->dictation.lastClinicalTemplateId = "c1";
+    ptt.last_report_visit.set("visit-9");
+    set_dictation_kind(app, DictationKind::Clinical);
+    EXPECT_EQ(fake.settings().dictation.kind, DictationKind::Clinical);
+    ASSERT_TRUE(fake.settings_file());
+    EXPECT_NE(fake.settings_file()->find("clinical"), std::string::npos);
+    EXPECT_EQ(view().kind, "clinical");
+    ASSERT_TRUE(view().template_);
+    EXPECT_EQ(view().template_->id, "c1");
+    EXPECT_FALSE(ptt.last_report_visit.get());
+    EXPECT_EQ(fake.lines_starting("dictation kind: clinical").size(), 1u);
+    const auto sent = commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(json::parse(sent.back().dump()), json::parse(R"({"type":"setKind","kind":"clinical","templateId":"c1"})"));
+
+    // The same kind again: not saved again, the engine still told; no current template: null.
+    fake.shared().settings.lock()->dictation.lastTemplateId.reset();
+    set_dictation_kind(app, DictationKind::Radiology);
+    EXPECT_EQ(json::parse(commands().back().dump()),
+              json::parse(R"({"type":"setKind","kind":"radiology","templateId":null})"));
+    EXPECT_FALSE(view().template_);
+}
+
+TEST_F(KeySessionFixture, ChooseTemplateRemembersItForTheKindSetNow) {
+    choose_template(app, "t2");
+    EXPECT_EQ(fake.settings().dictation.lastTemplateId, "t2");
+    EXPECT_FALSE(fake.settings().dictation.lastClinicalTemplateId);
+    ASSERT_TRUE(fake.settings_file());
+    std::filesystem::remove(fake.settings_path());
+    choose_template(app, "t2");
+    EXPECT_FALSE(fake.settings_file()) << "the same id again: nothing is applied";
+    fake.shared().settings.lock()->dictation.kind = DictationKind::Clinical;
+    choose_template(app, "c7");
+    EXPECT_EQ(fake.settings().dictation.lastClinicalTemplateId, "c7");
+    EXPECT_EQ(fake.settings().dictation.lastTemplateId, "t2");
 }
 
 }  // namespace
