@@ -34,7 +34,9 @@ public:
     // The keys already down when the watch begins.
     virtual void keys_down_at_start(std::span<const WatchedKey> keys) = 0;
     // A key went down or up; the key itself always reaches the focused application. Space
-    // presses caught by the Space hold come through on_held_space instead.
+    // presses caught by the Space hold come through on_held_space instead. Keys this program
+    // simulates itself (registered in injected_keys) are left out; every other simulated key,
+    // such as another program's XTest input, counts like the user's.
     virtual void on_key(WatchedKey key, bool down) = 0;
     // The hook key for which the watch should hold Space now, or none. Read after each key
     // and after a wake.

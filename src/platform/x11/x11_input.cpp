@@ -1,5 +1,7 @@
 #include "platform/x11/x11_input.h"
 
+#include "platform/x11/x11_input_pass.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -7,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -14,6 +17,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/injected_keys.h"
 
 namespace platform::x11 {
 namespace {
@@ -97,7 +102,10 @@ public:
     XTestSimulation& operator=(const XTestSimulation&) = delete;
 
     ~XTestSimulation() override {
-        for (auto it = down_.rbegin(); it != down_.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+        for (auto it = down_.rbegin(); it != down_.rend(); ++it) {
+            injected_keys().expect(static_cast<std::uint8_t>(*it), false, std::chrono::steady_clock::now());
+            XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+        }
         XSync(display_, False);
         for (auto& [code, sym] : spares_) {
             KeySym none = NoSymbol;
@@ -164,6 +172,8 @@ public:
 
 private:
     bool press(KeyCode code, bool down) {
+        // Told to the key watch first, so our own keys never count as the user's.
+        injected_keys().expect(static_cast<std::uint8_t>(code), down, std::chrono::steady_clock::now());
         if (!XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime)) return false;
         if (down) {
             down_.push_back(code);
@@ -222,6 +232,8 @@ std::expected<std::unique_ptr<InputSimulation>, std::string> X11Input::simulatio
     }
     return std::make_unique<XTestSimulation>(display);
 }
+
+std::expected<std::unique_ptr<InputPass>, std::string> X11Input::input_pass() { return open_input_pass(); }
 
 bool X11Input::keys_held(std::span<const std::string> keys) {
     std::lock_guard lock(state_mutex_);

@@ -7,11 +7,14 @@
 #include <xcb/xinput.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "platform/injected_keys.h"
 #include "platform/shortcut_grabs.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/xcb_keymap.h"
@@ -97,6 +100,7 @@ public:
             &std::free);
         if (refused) return std::unexpected("the display refused raw key events");
 
+        xtest_keyboard_ = find_xtest_keyboard();
         if (!load_keymap()) return std::unexpected("the keyboard map could not be read");
         XcbReply<xcb_query_keymap_reply_t> keys(
             xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr), &std::free);
@@ -130,6 +134,23 @@ public:
     }
 
 private:
+    // The slave keyboard through which XTest input arrives (shared by every client that uses XTest).
+    std::optional<std::uint16_t> find_xtest_keyboard() {
+        XcbReply<xcb_input_xi_query_device_reply_t> reply(
+            xcb_input_xi_query_device_reply(connection_, xcb_input_xi_query_device(connection_, XCB_INPUT_DEVICE_ALL),
+                                            nullptr),
+            &std::free);
+        if (!reply) return std::nullopt;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem; xcb_input_xi_device_info_next(&it)) {
+            const xcb_input_xi_device_info_t* info = it.data;
+            if (info->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD) continue;
+            const std::string_view name(xcb_input_xi_device_info_name(info),
+                                        static_cast<std::size_t>(xcb_input_xi_device_info_name_length(info)));
+            if (name.find("XTEST") != std::string_view::npos) return info->deviceid;
+        }
+        return std::nullopt;
+    }
+
     bool load_keymap() {
         keymap_ = XcbKeymap::load(connection_);
         if (!keymap_) return false;
@@ -145,6 +166,11 @@ private:
             if (ge.event_type != XCB_INPUT_RAW_KEY_PRESS && ge.event_type != XCB_INPUT_RAW_KEY_RELEASE) return;
             const auto& key = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
             const bool down = ge.event_type == XCB_INPUT_RAW_KEY_PRESS;
+            // Our own chords come back through the simulated-input device; they are not the user's.
+            const bool simulated = xtest_keyboard_ && key.sourceid == *xtest_keyboard_;
+            if (key.detail < 256 &&
+                injected_keys().take(static_cast<std::uint8_t>(key.detail), down, simulated, std::chrono::steady_clock::now()))
+                return;
             const WatchedKey watched = key.detail < 256 ? table_[key.detail] : WatchedKey::Other;
             // A Space press under the hold is decided when the grabbed press itself arrives.
             if (watched == WatchedKey::Space && down && !hold_.empty()) return;
@@ -225,6 +251,7 @@ private:
     xcb_window_t root_ = 0;
     std::uint8_t xi_opcode_ = 0;
     std::optional<XcbKeymap> keymap_;
+    std::optional<std::uint16_t> xtest_keyboard_;
     KeyTable table_{};
     std::vector<GrabCombo> hold_;
     bool refused_ = false;  // the hold could not be had for the current press
