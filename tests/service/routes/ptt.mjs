@@ -36,7 +36,17 @@ function channelScript({ relayEvents }) {
     }
     sending = false;
   }
-  const record = (command) => { outbox.push({ seq: seq++, command }); flush(); };
+  // Whether every command has reached the stand-in (a probe waits for it before it leaves).
+  window.__pttDelivered = () => outbox.length === 0 && !sending;
+  const record = (command) => {
+    // The round-trip benchmark's command comes straight back as an event no handler knows.
+    if (command && command.type === 'probeEcho') {
+      window.__tavoIpc.invoke('ptt_event', { event: { type: 'probeEcho', n: command.n } });
+      return;
+    }
+    outbox.push({ seq: seq++, command });
+    flush();
+  };
   ${relayEvents ? '' : `Object.defineProperty(window, '__tavoPtt', {
     value: Object.freeze({ version: 1, command: record }), writable: false, configurable: false });`}
   fetch('/__ptt/hello', { method: 'POST', headers: { 'content-type': 'application/json' },
