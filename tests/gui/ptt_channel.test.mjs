@@ -120,6 +120,23 @@ test('an account with visits and no dictation puts the bar in visit mode and ask
   assert.equal(app.logLines().filter((l) => l.text === 'visit mode on for this account').length, before);
 });
 
+test('the relay on the ordinary web-app page reports an account while the real engine runs', async () => {
+  writeSettings({ dictation: { onboarded: true } });
+  await control('DELETE', '/ptt');
+  await control('POST', '/ptt/relay', { on: true });
+  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: A11Y_FLAGS } });
+  await waitFor('the relay on the web-app page', async () =>
+    (await control('GET', '/ptt/pages')).find((p) => p.host === 'prod.tavo.test' && p.relay), { detail: () => app.describe() });
+  // The real engine is there: the bar's commands reach it, not the stand-in's recorder.
+  const five = Array.from({ length: 5 }, (_, i) => ({ id: `relay-${i}`, name: `Relay ${i}`, kind: 'radiology' }));
+  await queue({ ...ready(true, false, five), account: 'acc-relay' });
+  await app.waitForLog('dictation account: signed in true, radiology dictation true, 5 templates');
+  const sent = await waitFor('the relayed event\'s answer', async () =>
+    (await control('GET', '/ptt/sent')).find((e) => e.event.account === 'acc-relay'));
+  assert.deepEqual(sent.answer, { ok: true, reply: null });
+  assert.deepEqual(await commands(), [], 'no scripted hook on the ordinary page');
+});
+
 function runProbe(args, timeoutMs) {
   const file = requiredBinary('TAVO_PTT_PROBE_BIN', 'tavo-ptt-probe');
   return new Promise((resolve) => {
