@@ -8,9 +8,8 @@
 import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
 import { performance } from 'node:perf_hooks';
+import { startLineProbe } from './lib/line-probe.mjs';
 
 const build = process.env.TAVO_BUILD_DIR ?? path.join(import.meta.dirname, '..', 'build', 'test');
 const probeBin = process.env.TAVO_ASSIST_PROBE_BIN ?? path.join(build, 'tests', 'gui', 'tavo-assist-probe');
@@ -21,19 +20,7 @@ const PNG_BYTES = 2 * 1024 * 1024;
 if (!fs.existsSync(probeBin)) throw new Error(`assist step bench: ${probeBin} is missing; build the test tree first`);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// The web engine's start-up chatter is kept for a failure's message only.
-const child = spawn(probeBin, [], { stdio: ['pipe', 'pipe', 'pipe'] });
-let stderr = '';
-child.stderr.on('data', (c) => { stderr = (stderr + c).slice(-4000); });
-child.once('exit', (code) => { if (waiting.length) console.error(`assist step bench: the probe ended (${code})\n${stderr}`); });
-const waiting = [];
-createInterface({ input: child.stdout, crlfDelay: Infinity }).on('line', (line) => waiting.shift()?.(JSON.parse(line)));
-const next = () => new Promise((resolve) => waiting.push(resolve));
-const send = (command, args) => {
-  const answer = next();
-  child.stdin.write(`${command} ${JSON.stringify(args)}\n`);
-  return answer;
-};
+const { next, send, quit } = startLineProbe(probeBin, 'assist step bench');
 
 const agent = new https.Agent({ keepAlive: true, maxSockets: 1 });
 function request(url, { method = 'GET', headers = {}, body } = {}) {
@@ -80,6 +67,6 @@ try {
     `node HTTPS client ${median(reference).toFixed(1)} ms (median of ${runs} each), ratio median ` +
     `${median(ratios).toFixed(2)} (min ${Math.min(...ratios).toFixed(2)}, max ${Math.max(...ratios).toFixed(2)})`);
 } finally {
-  child.stdin.end('quit\n');
+  quit();
   agent.destroy();
 }
