@@ -5,12 +5,14 @@
 //
 //   fill {"window": "0x..", "width": W, "height": H, "plan": [FillTarget...],
 //         "verifyAll": bool, "pictures": [BEFORE, AFTER]}
+//       (with "fillOnly": true just the fill, answering {outcomes, fillMs})
 //       the window's rectangle is taken now (as with its screenshot); the clipboard is saved
 //       before the fill and restored after it; answers {outcomes, verdicts, selected, checks,
 //       scrolled}. verifyAll sends every pasted target to the checks (as if none could be
 //       read back), so the scroll of a long box can be seen; with pictures, the window is
 //       captured (JPEG) before and after that scroll.
 //   quit
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -86,8 +88,16 @@ json fill(const tavo::App& app, const json& request) {
     for (const auto& t : request.at("plan")) plan.push_back(target_of(t));
 
     const tavo::SavedClipboard saved = tavo::save_clipboard(app);
+    const auto started = std::chrono::steady_clock::now();
     const auto results = tavo::fill_targets(app, window, width, height, plan);
+    const auto fill_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     tavo::restore_clipboard(app, saved.text);
+    if (request.value("fillOnly", false)) {
+        json out = {{"outcomes", json::array()}, {"fillMs", static_cast<double>(fill_us) / 1000.0}};
+        for (const auto& r : results) out["outcomes"].push_back(r.outcome ? json(*r.outcome) : json(nullptr));
+        return out;
+    }
     const auto verdicts = tavo::read_back_fields(app, plan, results);
     auto selected = tavo::select_for_verify(plan, results, request.value("verifyAll", false) ? tavo::ReadBackVerdicts{}
                                                                                             : verdicts);
