@@ -1,6 +1,7 @@
 // The page engine with the real framework and request envelope, through tavo-engine-probe:
 // hooks on a web-app page only, answers by id through emr_event and assist_event, the
-// maintenance report, the one-time tray hint, and the deadline on a page without the engine.
+// maintenance report, the one-time tray hint, a request refused for another service host, and
+// the deadline on a web-app page without the engine.
 // Runs inside tests/gui/session.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,7 +12,7 @@ import { artefactPath, requiredBinary, service } from './lib/index.mjs';
 const CHECKS = [
   'hooks-installed-and-fixed', 'second-evaluation-changes-nothing', 'emr-request-answered', 'emr-answer-by-id',
   'assist-request-answered', 'maintenance-reported', 'tray-hint-once', 'no-engine-on-other-host',
-  'unanswered-request',
+  'refused-on-other-host', 'unanswered-request',
 ];
 
 function runProbe(file, timeoutMs) {

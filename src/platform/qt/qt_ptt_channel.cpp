@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/qt/qt_framework.h"
+#include "pages/page_address.h"
 #include "platform/qt/qt_page_host.h"
 
 namespace platform::qt {
@@ -24,6 +25,11 @@ std::expected<void, std::string> QtFramework::eval_in_document(const std::string
     if (gate.navigation_pending()) return std::unexpected(std::string("the page is being replaced"));
     if (std::find(origins.begin(), origins.end(), gate.origin()) == origins.end())
         return std::unexpected(std::string("the page shown is not the web application"));
+    // Between a new document's commit and its announcement the gate still knows the old one;
+    // the view already shows the new address then.
+    const auto shown = tavo::parse_address(page->url().toString().toStdString());
+    if (!shown || tavo::origin_of(*shown) != gate.origin())
+        return std::unexpected(std::string("the page is being replaced"));
     if (script.empty()) return {};
     page->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld);
     return {};

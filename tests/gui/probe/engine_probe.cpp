@@ -1,7 +1,8 @@
 // The page engine in the real web view with the real framework, app command handler and
 // request envelope: installed on a page of a web-app host with its frozen hooks, a request
 // answered by id through emr_event and assist_event, the maintenance report, the one-time
-// tray hint, and nothing on another service host, where a request ends at its deadline.
+// tray hint, nothing on another service host, where a request is refused at once, and a
+// request to a web-app page without the engine, which ends at its deadline.
 // Prints "CHECK <name> PASS|FAIL <detail>" per check, then "PROBE-DONE <failures> <checks>".
 // Runs inside tests/gui/session (the stand-in answers on the web-app and API hosts).
 #include <cstdio>
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
         done();
     });
 
-    // 6. Another service host gets no engine, and a request there ends at its deadline.
+    // 6. Another service host gets no engine, and a request for it is refused before it is sent.
     probe.steps.push_back([&](auto done) {
         probe.load(other + "/sign-in", [&, done] {
             tavo::page_loaded(app, 200);
@@ -291,7 +292,25 @@ int main(int argc, char** argv) {
                 probe.check("no-engine-on-other-host", types == "undefined undefined", types);
                 probe.on_worker([app] { return tavo::emr_bridge_request(app, "visit", nullptr, 2); },
                                 [&, done](tavo::BridgeReply reply) {
-                    probe.check("unanswered-request", reply_text(reply) == "error TAVO did not answer", reply_text(reply));
+                    probe.check("refused-on-other-host", reply_text(reply) == "error Open TAVO and sign in first",
+                                reply_text(reply));
+                    done();
+                });
+            });
+        });
+    });
+
+    // 7. A web-app page that keeps the engine away (it defines the dictation hook itself): the
+    // request goes out and ends at its deadline.
+    probe.steps.push_back([&](auto done) {
+        probe.load(web_app + "/__ptt/engine", [&, done] {
+            tavo::page_loaded(app, 200);
+            // The new document announces itself over the channel shortly after its load.
+            QTimer::singleShot(500, [&, done] {
+                probe.on_worker([app] { return tavo::emr_bridge_request(app, "visit", nullptr, 2); },
+                                [&, done](tavo::BridgeReply reply) {
+                    probe.check("unanswered-request", reply_text(reply) == "error TAVO did not answer",
+                                reply_text(reply));
                     done();
                 });
             });

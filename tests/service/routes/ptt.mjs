@@ -1,7 +1,7 @@
 // The dictation channel as a test drives it, without the real engine:
 //  - a scripted engine page on the web-app hosts (control: POST /ptt/scripted {on}) that
 //    defines its own `window.__tavoPtt` before the desktop installs the engine (so the engine
-//    stays away), hands every command to the stand-in in order and sends each event a test
+//    stays away; also always at /__ptt/engine), hands every command to the stand-in in order and sends each event a test
 //    queues through the app command `ptt_event`;
 //  - a relay for the ordinary web-app page (POST /ptt/relay {on}) that sends queued events the
 //    same way while the real engine runs, so journeys can report an account;
@@ -12,6 +12,7 @@ import { SERVICE_DOMAIN } from '../hosts.mjs';
 
 export const RECORDER_HOST = `www.${SERVICE_DOMAIN}`;
 export const RECORDER_PATH = '/__ptt/recorder';
+export const SCRIPTED_PATH = '/__ptt/engine';
 
 // The page side shared by the scripted page and the recorder: commands leave in the order
 // they came, one request at a time; queued events are fetched and invoked in order.
@@ -148,9 +149,11 @@ export default function register(service) {
     router.get('/__ptt/relay.js', (_req, res) => {
       res.type('application/javascript').send(channelScript({ relayEvents: true }));
     });
-    // The scripted engine page in place of every page of the web app while it is on.
+    // The scripted engine page in place of every page of the web app while it is on, and
+    // always at /__ptt/engine.
     router.get(/.*/, (req, res, next) => {
-      if (!ptt.scripted || req.path.startsWith('/__ptt/') || req.path === '/favicon.ico') return next();
+      const always = req.path === SCRIPTED_PATH;
+      if (!always && (!ptt.scripted || req.path.startsWith('/__ptt/') || req.path === '/favicon.ico')) return next();
       res.type('html').send(page('TAVO (scripted engine)', channelScript({ relayEvents: false })));
       return undefined;
     });
