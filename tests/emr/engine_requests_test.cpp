@@ -176,8 +176,9 @@ TEST_F(EngineRequests, TheSlotIsRemovedOnEveryWayOut) {
     emr_event_command(app, "main", json{{"id", 2}, {"ok", true}, {"result", 1}});
     EXPECT_FALSE(replies.contains(2));
 
+    // A page that did not take the script is refused like a page that is not the web app.
     fw.eval_error = "no window `main`";
-    EXPECT_EQ(reply_text(emr("visit", nullptr, 8)), "error no window `main`");
+    EXPECT_EQ(reply_text(emr("visit", nullptr, 8)), "error Open TAVO and sign in first");
     EXPECT_FALSE(replies.contains(3));
 }
 
