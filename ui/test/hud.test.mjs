@@ -706,6 +706,36 @@ describe('the visit lists', () => {
   });
 });
 
+describe('where the lists open', () => {
+  test('above the bar, or below it after ptt-menu-side "below"; Escape closes the visit and style lists', async () => {
+    const { context, page } = await barPage();
+    try {
+      const sides = () => page.evaluate(() => {
+        const bar = document.getElementById('bar').getBoundingClientRect();
+        const list = document.getElementById('tpl-menu').getBoundingClientRect();
+        return list.bottom <= bar.top ? 'above' : list.top >= bar.bottom ? 'below' : 'overlapping';
+      });
+      await page.click('#tpl-chip');
+      assert.equal(await sides(), 'above');
+      await emit(page, 'ptt-menu-side', 'below');
+      assert.equal(await sides(), 'below');
+      await emit(page, 'ptt-menu-side', 'sideways');
+      assert.equal(await sides(), 'above');
+
+      await render(page, visitBar('setup'));
+      await page.click('#visit-row [data-list="language"]');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.isHidden('#visit-menu'), true);
+      await render(page, hud({ template: { id: 'plain-dictation', name: 'Plain dictation (no template)', kind: 'radiology' } }));
+      await page.click('#style-chip');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.isHidden('#style-menu'), true);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('size reports', () => {
   const box = (page, selector) => page.$eval(selector, (n) => { const r = n.getBoundingClientRect(); return { width: r.width, height: r.height }; });
   const last = async (page) => (await sizes(page)).at(-1);
