@@ -257,7 +257,12 @@ int main(int argc, char** argv) {
         auto waited = std::make_shared<int>(0);
         auto look = std::make_shared<std::function<void()>>();
         *look = [&, done, waited, look] {
-            auto reports = probe.calls_with("main ptt_event ");
+            // The dictation part's account refresh reports through ptt_event as well.
+            std::vector<std::string> reports;
+            for (const auto& call : probe.calls_with("main ptt_event ")) {
+                auto args = nlohmann::json::parse(call.substr(15), nullptr, false);
+                if (args.is_object() && args["event"].value("type", "") == "maintenance") reports.push_back(call);
+            }
             // Up to 45 s: on a loaded machine the first read can time out, and the watch reads again
             // 30 s later.
             if (reports.empty() && ++*waited < 450) {
