@@ -1,8 +1,12 @@
 #include "dictation/visit_events.h"
 
+#include "dictation/visit_engine_events.h"
+
 namespace tavo {
 
-// Seam: the visit's records and cards are built with visit recording.
-void handle_visit_event(const App&, std::string_view, bool, std::uint64_t, const nlohmann::json&) {}
+void handle_visit_event(const App& app, std::string_view type, bool has_id, std::uint64_t id,
+                        const nlohmann::json& event) {
+    on_visit_event(app, type, has_id ? std::optional<std::uint64_t>(id) : std::nullopt, event);
+}
 
 }  // namespace tavo

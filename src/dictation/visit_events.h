@@ -9,8 +9,7 @@
 
 namespace tavo {
 
-// One visit event after its arrival was noted. The visit recording module handles them; until
-// it does, a visit event changes nothing more.
+// One visit event after its arrival was noted, handed to visit recording.
 void handle_visit_event(const App& app, std::string_view type, bool has_id, std::uint64_t id,
                         const nlohmann::json& event);
 

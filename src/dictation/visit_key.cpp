@@ -1,5 +1,8 @@
 #include "dictation/visit_key.h"
 
+#include "dictation/visit_cards.h"
+#include "dictation/visit_control.h"
+
 namespace tavo {
 
 VisitKeyAction visit_key_event(VisitRecording& recording, PttKeyEvent event) {
@@ -24,8 +27,34 @@ VisitKeyAction visit_key_event(VisitRecording& recording, PttKeyEvent event) {
     return {};
 }
 
-VisitKeyAction visit_key_step(VisitRecording&) { return {}; }
+VisitKeyAction visit_key_step(VisitRecording& recording) {
+    switch (recording.status) {
+        case VisitStatus::Starting: return {};
+        case VisitStatus::Recording:
+            recording.status = VisitStatus::Saving;
+            return {VisitKeyStep::Stop, recording.id};
+        case VisitStatus::Saving: return {VisitKeyStep::Busy, recording.id};
+        case VisitStatus::Idle:
+        case VisitStatus::Processing:
+            recording.id = recording.next_id++;
+            recording.status = VisitStatus::Starting;
+            recording.running_since.reset();
+            recording.elapsed_ms = 0;
+            recording.paused = false;
+            return {VisitKeyStep::Start, recording.id};
+    }
+    return {};
+}
 
-void visit_key_toggle(const App&, VisitKeyAction) {}
+void visit_key_toggle(const App& app, VisitKeyAction action) {
+    switch (action.step) {
+        case VisitKeyStep::None: return;
+        case VisitKeyStep::Stop: return visit_stop(app, action.id);
+        case VisitKeyStep::Busy:
+            return show_visit_card(
+                app, {"saving", "neutral", "Saving the last recording…", "Start the next visit in a moment.", {}});
+        case VisitKeyStep::Start: return visit_start(app, action.id, std::nullopt);
+    }
+}
 
 }  // namespace tavo

@@ -22,11 +22,12 @@ struct VisitKeyAction {
 // one visit_key_step. Space, and every other event, take none.
 VisitKeyAction visit_key_event(VisitRecording& recording, PttKeyEvent event);
 
-// The visit toggle's change to the record, under its lock. Visit recording control is not
-// built yet: it answers no step and changes nothing.
+// The visit toggle's change to the record, under its lock: none while starting, stop (the
+// visit becomes saving) while recording, busy while saving, and otherwise a new visit that
+// takes the next id and starts with its clock at zero.
 VisitKeyAction visit_key_step(VisitRecording& recording);
 
-// Acts on a step, outside the lock. Not built yet: no step has anything to do.
+// Acts on a step, outside the lock: the stop, the "Saving the last recording…" card, or the start.
 void visit_key_toggle(const App& app, VisitKeyAction action);
 
 }  // namespace tavo

@@ -57,7 +57,8 @@ void check_visit_lost(const App& app) {
         status = recording->status;
         id = recording->id;
     }
-    if (status != VisitStatus::Starting && status != VisitStatus::Recording) return;
+    // A saving visit lost its engine too: left alone it would block every later start.
+    if (status != VisitStatus::Starting && status != VisitStatus::Recording && status != VisitStatus::Saving) return;
     {
         auto recording = visit.recording.lock();
         // Another thread may have stopped or replaced the visit since the first look.

@@ -110,7 +110,7 @@ TEST_F(EngineEvents, EveryEventStampsItsArrivalFirst) {
         {"an unknown type", {{"type", "hello"}}, false},
         {"not an object", json::array({1, 2}), false},
         {"a type of the wrong type", {{"type", 5}}, false},
-        {"a visit event", {{"type", "visitError"}, {"id", 3}, {"code", "busy"}}, true},
+        {"a visit event", {{"type", "visitNoteLanguage"}, {"id", 3}, {"ok", true}}, true},
         {"another visit type", {{"type", "visitWhatever"}}, true},
     };
     for (const auto& c : cases) {
@@ -121,7 +121,7 @@ TEST_F(EngineEvents, EveryEventStampsItsArrivalFirst) {
         EXPECT_TRUE(ptt.engine_heard_dictation.get().has_value());
         EXPECT_EQ(visits.engine_heard_at.get().has_value(), c.visit);
     }
-    // Visit events go to the visit side only: no dictation record, card or command moves.
+    // These visit events ask for nothing: no dictation record, card or command moves.
     EXPECT_EQ(view(), HudState{});
     EXPECT_TRUE(commands().empty());
     EXPECT_EQ(visits.recording.get(), VisitRecording{});

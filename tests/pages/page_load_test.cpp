@@ -127,7 +127,7 @@ TEST_F(PageLoaded, AReportFromAnotherWindowChangesNothing) {
     EXPECT_EQ(shared().loaded_navigation.load(), 5u);
 }
 
-TEST_F(PageLoaded, AVisitStartingOrRecordingIsDeclaredLost) {
+TEST_F(PageLoaded, AVisitStartingRecordingOrSavingIsDeclaredLost) {
     struct Case {
         const char* name;
         VisitStatus status;
@@ -138,7 +138,7 @@ TEST_F(PageLoaded, AVisitStartingOrRecordingIsDeclaredLost) {
         {"recording", VisitStatus::Recording, -5000, true},
         {"starting, clock not running", VisitStatus::Starting, std::nullopt, true},
         {"recording, the clock went back", VisitStatus::Recording, 3'600'000, true},
-        {"saving", VisitStatus::Saving, -5000, false},
+        {"saving: its engine is gone as well", VisitStatus::Saving, -5000, true},
         {"uploading", VisitStatus::Processing, -5000, false},
         {"idle", VisitStatus::Idle, std::nullopt, false},
     };
