@@ -277,6 +277,23 @@ describe('Send to EMR', { concurrency: false }, () => {
     await waitFor('the plan on the clipboard', async () => (await readClipboard('UTF8_STRING'))?.toString() === SECTIONS.plan);
   });
 
+  test('an EMR whose boxes cannot be read back is checked on a second screenshot by the service', async () => {
+    await setVisit();
+    await control('PUT', '/emr/scenario/verify', { keys: { plan: 'partial' } });
+    // Without its accessibility bridge the window shows no box to read back: every paste is blind.
+    const emr = await openEmr({ env: { NO_AT_BRIDGE: '1' } });
+    const from = mark();
+    await pressSend();
+    await app.waitForLog(/^emr: done, 3\/4 verified in \d+ ms$/, { after: from, timeoutMs: 90000 });
+    await app.waitForLog('emr: checked 0 by reading the box, 4 on a screenshot, 0 misplaced', { after: from });
+    const checked = (await service.requests({ host: API, method: 'POST', path: '/api/v2/emr/verify' })).at(-1);
+    assert.deepEqual(checked.json.checks.map((c) => c.key).sort(), Object.keys(SECTIONS).sort());
+    assert.equal(checked.json.visitId, VISIT_ID);
+    const fields = emr.state().fields;
+    for (const [id, text] of Object.entries(SECTIONS)) assert.equal(fields[id].trim(), text, `box ${id}`);
+    await tooltipShows(SENT);
+  });
+
   test('a copy of the EMR under another name is refused; Change EMR window lets the clinician pick it', async () => {
     await setVisit();
     const copy = await openEmr({ name: 'other-chart' });
