@@ -2,7 +2,7 @@
 # X11, AT-SPI or PulseAudio headers.
 set(CMAKE_AUTOMOC ON)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel Network)
-pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 x11-xcb xtst xi xcomposite xfixes xcb xcb-xtest xcb-xinput xcb-composite xcb-damage libjpeg libpng)
+pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 x11-xcb xtst xi xcomposite xfixes xcb xcb-xtest xcb-xinput xcb-composite xcb-damage xcb-xkb xcb-res xkbcommon xkbcommon-x11 libjpeg libpng)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 glib-2.0 gio-2.0)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 

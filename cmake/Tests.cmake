@@ -36,3 +36,12 @@ endforeach()
 add_executable(bench_blank_webview bench/reference/blank_webview.cpp)
 target_link_libraries(bench_blank_webview PRIVATE Qt6::Widgets Qt6::WebEngineWidgets)
 set_target_properties(bench_blank_webview PROPERTIES AUTOMOC OFF)
+
+# The X11 port's pure pieces (keyboard-map planning), without a display.
+file(GLOB _x11_sources CONFIGURE_DEPENDS tests/x11/*_test.cpp)
+if(_x11_sources)
+    add_executable(unit_x11 ${_x11_sources} $<TARGET_OBJECTS:tavo_version>)
+    target_compile_options(unit_x11 PRIVATE ${TAVO_WARNINGS})
+    target_link_libraries(unit_x11 PRIVATE tavo_platform_x11 GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(unit_x11 PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+endif()

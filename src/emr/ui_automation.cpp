@@ -25,9 +25,9 @@ std::string_view role_type_name(ElementRole role) {
         case ElementRole::MenuItem: return "MenuItem";
         case ElementRole::Hyperlink: return "Hyperlink";
         case ElementRole::TabItem: return "TabItem";
-        case ElementRole::Other: return "";
+        // The fill tells these apart no more than any other control.
+        default: return "";
     }
-    return "";
 }
 
 bool is_clickable(ElementRole role) {

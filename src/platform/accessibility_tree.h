@@ -32,6 +32,15 @@ enum class ElementRole : std::uint8_t {
     MenuItem,
     Hyperlink,
     TabItem,
+    ComboBox,
+    ListItem,
+    TreeItem,
+    TableCell,
+    Label,   // static text
+    Window,  // a frame, window or dialog, also one inside another
+    Pane,    // a panel, scroll or split pane, viewport or filler
+    Group,   // a grouping, section, form or landmark
+    Custom,  // a control of unknown or extended type
 };
 
 // The text a control holds and whether the user may change it.
@@ -54,10 +63,11 @@ struct EditTraits {
 };
 
 // The descendants a search looks for: any of `roles` (every role when empty), with the
-// automation id when one is given.
+// automation id and the exact name when they are given.
 struct ElementQuery {
     std::vector<ElementRole> roles;
     std::optional<std::string> automation_id;
+    std::optional<std::string> name;
 };
 
 class AccessibilityTree {
@@ -91,6 +101,8 @@ public:
     virtual std::optional<ElementValue> value(const ElementRef& element) = 0;
     // None when its state set cannot be read; a tree that cannot tell says none.
     virtual std::optional<EditTraits> edit_traits(const ElementRef& /*element*/) { return std::nullopt; }
+    // Whether the control is drawn on screen now (not scrolled away, hidden or in a closed menu).
+    virtual std::optional<bool> showing(const ElementRef& element) = 0;
 
     // Expand and collapse: whether the request was taken; none when the control cannot do it.
     virtual std::optional<bool> expanded(const ElementRef& element) = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/input_pass.h"
+
 namespace platform {
 
 // The keys the paste and fill paths press.
@@ -32,6 +34,8 @@ public:
     virtual ~Input() = default;
     // A fresh simulation for one chord or click.
     virtual std::expected<std::unique_ptr<InputSimulation>, std::string> simulation() = 0;
+    // The input of one EMR Assist pass, for the calling thread alone.
+    virtual std::expected<std::unique_ptr<InputPass>, std::string> input_pass() = 0;
     // Whether a key is down now that the keyboard's modifier map names (Shift, Control, Alt,
     // Super, the level-3 shift, ...) or one of `keys`, written as the key of a hotkey text
     // ("V", "KeyV", "F5", "Space"). Callable from any thread.

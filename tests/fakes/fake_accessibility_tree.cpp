@@ -23,6 +23,7 @@ bool matches(const FakeElement& element, const platform::ElementQuery& query) {
         std::find(query.roles.begin(), query.roles.end(), element.role) == query.roles.end())
         return false;
     if (query.automation_id && element.automation_id != query.automation_id) return false;
+    if (query.name && element.name != query.name) return false;
     return true;
 }
 
@@ -151,6 +152,12 @@ std::optional<platform::ElementValue> FakeAccessibilityTree::value(const platfor
 std::optional<platform::EditTraits> FakeAccessibilityTree::edit_traits(const platform::ElementRef& element) {
     FakeElement* at = readable(element);
     return at ? at->edit : std::nullopt;
+}
+
+std::optional<bool> FakeAccessibilityTree::showing(const platform::ElementRef& element) {
+    FakeElement* at = readable(element);
+    if (!at) return std::nullopt;
+    return at->showing;
 }
 
 std::optional<bool> FakeAccessibilityTree::expanded(const platform::ElementRef& element) {

@@ -23,6 +23,7 @@ struct FakeElement : platform::AccessibleElement {
     // None: its state set cannot be read.
     std::optional<platform::EditTraits> edit;
     std::optional<bool> expanded;
+    bool showing = true;
     // A structural container that the control view passes over.
     bool structural = false;
 
@@ -78,6 +79,7 @@ public:
     std::optional<platform::ScreenRect> rect(const platform::ElementRef& element) override;
     std::optional<platform::ElementValue> value(const platform::ElementRef& element) override;
     std::optional<platform::EditTraits> edit_traits(const platform::ElementRef& element) override;
+    std::optional<bool> showing(const platform::ElementRef& element) override;
     std::optional<bool> expanded(const platform::ElementRef& element) override;
     bool expand(const platform::ElementRef& element) override;
     bool collapse(const platform::ElementRef& element) override;

@@ -42,6 +42,11 @@ public:
         return std::make_unique<Simulation>(*this);
     }
 
+    // Assist tests hand their pass to the session themselves.
+    std::expected<std::unique_ptr<platform::InputPass>, std::string> input_pass() override {
+        return std::unexpected(std::string("this desktop has no input pass"));
+    }
+
     bool keys_held(std::span<const std::string> keys) override {
         std::lock_guard lock(mutex_);
         held_queries_.emplace_back(keys.begin(), keys.end());

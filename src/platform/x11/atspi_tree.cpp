@@ -76,46 +76,48 @@ AtspiRole raw_role(AtspiAccessible* accessible) {
     return role;
 }
 
+// Each of our roles with the toolkit roles that stand for it.
+struct RoleRow {
+    ElementRole role;
+    std::vector<AtspiRole> atspi;
+};
+
+const std::vector<RoleRow>& role_table() {
+    static const std::vector<RoleRow> table{
+        {ElementRole::Edit, {ATSPI_ROLE_ENTRY, ATSPI_ROLE_PASSWORD_TEXT, ATSPI_ROLE_TEXT, ATSPI_ROLE_EDITBAR}},
+        {ElementRole::Document,
+         {ATSPI_ROLE_DOCUMENT_FRAME, ATSPI_ROLE_DOCUMENT_TEXT, ATSPI_ROLE_DOCUMENT_WEB, ATSPI_ROLE_DOCUMENT_EMAIL,
+          ATSPI_ROLE_DOCUMENT_SPREADSHEET, ATSPI_ROLE_DOCUMENT_PRESENTATION}},
+        {ElementRole::Button, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_PUSH_BUTTON_MENU}},
+        {ElementRole::CheckBox, {ATSPI_ROLE_CHECK_BOX}},
+        {ElementRole::RadioButton, {ATSPI_ROLE_RADIO_BUTTON}},
+        {ElementRole::MenuItem, {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM}},
+        {ElementRole::Hyperlink, {ATSPI_ROLE_LINK}},
+        {ElementRole::TabItem, {ATSPI_ROLE_PAGE_TAB}},
+        {ElementRole::ComboBox, {ATSPI_ROLE_COMBO_BOX}},
+        {ElementRole::ListItem, {ATSPI_ROLE_LIST_ITEM}},
+        {ElementRole::TreeItem, {ATSPI_ROLE_TREE_ITEM}},
+        {ElementRole::TableCell, {ATSPI_ROLE_TABLE_CELL}},
+        {ElementRole::Label, {ATSPI_ROLE_LABEL, ATSPI_ROLE_STATIC}},
+        {ElementRole::Window, {ATSPI_ROLE_FRAME, ATSPI_ROLE_WINDOW, ATSPI_ROLE_DIALOG, ATSPI_ROLE_INTERNAL_FRAME}},
+        {ElementRole::Pane, {ATSPI_ROLE_PANEL, ATSPI_ROLE_SCROLL_PANE, ATSPI_ROLE_SPLIT_PANE, ATSPI_ROLE_VIEWPORT,
+                             ATSPI_ROLE_FILLER}},
+        {ElementRole::Group, {ATSPI_ROLE_GROUPING, ATSPI_ROLE_SECTION, ATSPI_ROLE_FORM, ATSPI_ROLE_LANDMARK}},
+        {ElementRole::Custom, {ATSPI_ROLE_UNKNOWN, ATSPI_ROLE_EXTENDED}},
+    };
+    return table;
+}
+
 ElementRole role_of(AtspiRole role) {
-    switch (role) {
-        case ATSPI_ROLE_ENTRY:
-        case ATSPI_ROLE_PASSWORD_TEXT:
-        case ATSPI_ROLE_TEXT:
-        case ATSPI_ROLE_EDITBAR: return ElementRole::Edit;
-        case ATSPI_ROLE_DOCUMENT_FRAME:
-        case ATSPI_ROLE_DOCUMENT_TEXT:
-        case ATSPI_ROLE_DOCUMENT_WEB:
-        case ATSPI_ROLE_DOCUMENT_EMAIL:
-        case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
-        case ATSPI_ROLE_DOCUMENT_PRESENTATION: return ElementRole::Document;
-        case ATSPI_ROLE_PUSH_BUTTON:
-        case ATSPI_ROLE_TOGGLE_BUTTON: return ElementRole::Button;
-        case ATSPI_ROLE_CHECK_BOX: return ElementRole::CheckBox;
-        case ATSPI_ROLE_RADIO_BUTTON: return ElementRole::RadioButton;
-        case ATSPI_ROLE_MENU_ITEM:
-        case ATSPI_ROLE_CHECK_MENU_ITEM:
-        case ATSPI_ROLE_RADIO_MENU_ITEM: return ElementRole::MenuItem;
-        case ATSPI_ROLE_LINK: return ElementRole::Hyperlink;
-        case ATSPI_ROLE_PAGE_TAB: return ElementRole::TabItem;
-        default: return ElementRole::Other;
-    }
+    for (const RoleRow& row : role_table())
+        if (std::find(row.atspi.begin(), row.atspi.end(), role) != row.atspi.end()) return row.role;
+    return ElementRole::Other;
 }
 
 // The toolkit roles that stand for each of ours.
 std::vector<AtspiRole> roles_for(ElementRole role) {
-    switch (role) {
-        case ElementRole::Edit: return {ATSPI_ROLE_ENTRY, ATSPI_ROLE_PASSWORD_TEXT, ATSPI_ROLE_TEXT, ATSPI_ROLE_EDITBAR};
-        case ElementRole::Document:
-            return {ATSPI_ROLE_DOCUMENT_FRAME, ATSPI_ROLE_DOCUMENT_TEXT,        ATSPI_ROLE_DOCUMENT_WEB,
-                    ATSPI_ROLE_DOCUMENT_EMAIL, ATSPI_ROLE_DOCUMENT_SPREADSHEET, ATSPI_ROLE_DOCUMENT_PRESENTATION};
-        case ElementRole::Button: return {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON};
-        case ElementRole::CheckBox: return {ATSPI_ROLE_CHECK_BOX};
-        case ElementRole::RadioButton: return {ATSPI_ROLE_RADIO_BUTTON};
-        case ElementRole::MenuItem: return {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM};
-        case ElementRole::Hyperlink: return {ATSPI_ROLE_LINK};
-        case ElementRole::TabItem: return {ATSPI_ROLE_PAGE_TAB};
-        case ElementRole::Other: return {};
-    }
+    for (const RoleRow& row : role_table())
+        if (row.role == role) return row.atspi;
     return {};
 }
 
@@ -237,6 +239,12 @@ bool matches(AtspiAccessible* accessible, const ElementQuery& query) {
         if (std::find(query.roles.begin(), query.roles.end(), role) == query.roles.end()) return false;
     }
     if (query.automation_id && automation_id_of(accessible) != query.automation_id) return false;
+    if (query.name) {
+        GError* error = nullptr;
+        gchar* name = atspi_accessible_get_name(accessible, &error);
+        g_clear_error(&error);
+        if (take_text(name) != *query.name) return false;
+    }
     return true;
 }
 
@@ -320,7 +328,10 @@ std::vector<AtspiAccessible*> search(AtspiAccessible* root, const ElementQuery& 
     }
     // A query for roles that have no toolkit role of ours matches nothing.
     if (!query.roles.empty() && roles.empty()) return {};
-    if (auto listed = collection_search(root, roles, {}, query.automation_id ? 0 : static_cast<gint>(wanted))) {
+    // Match rules cannot test names, so a name search walks the tree (within its node budget).
+    auto listed = query.name ? std::nullopt
+                             : collection_search(root, roles, {}, query.automation_id ? 0 : static_cast<gint>(wanted));
+    if (listed) {
         std::vector<AtspiAccessible*> kept;
         for (AtspiAccessible* accessible : *listed) {
             if ((wanted == 0 || kept.size() < wanted) && matches(accessible, query)) {
@@ -499,10 +510,14 @@ ElementRef AtspiTree::focused_element() {
         if (!service.ready()) return nullptr;
         const std::uint32_t pid = target.attributes.pid;
         // A focus event of the same process that still holds: no search needed. Its cached
-        // states are dropped first, so the fill's 50 ms polls see a focus that moved on.
+        // states are dropped first, so the fill's 50 ms polls see a focus that moved on. An
+        // open menu's item never carries the focused state; its event alone says it has the
+        // focus, for as long as it is shown.
         if (AtspiAccessible* hint = service.last_focused(); hint && service.last_focused_pid() == pid) {
             atspi_accessible_clear_cache(hint);
-            if (has_state(hint, ATSPI_STATE_FOCUSED))
+            if (!has_state(hint, ATSPI_STATE_DEFUNCT) &&
+                (has_state(hint, ATSPI_STATE_FOCUSED) ||
+                 (role_of(raw_role(hint)) == ElementRole::MenuItem && has_state(hint, ATSPI_STATE_SHOWING))))
                 return wrap(static_cast<AtspiAccessible*>(g_object_ref(hint)), pid);
         }
         AtspiAccessible* frame = frame_of(pid, target.attributes);
@@ -664,6 +679,17 @@ std::optional<ScreenRect> AtspiTree::rect(const ElementRef& element) {
 std::optional<ElementValue> AtspiTree::value(const ElementRef& element) {
     if (!may_wait()) return std::nullopt;
     return read_element<ElementValue>(element, answer_wait, value_of);
+}
+
+std::optional<bool> AtspiTree::showing(const ElementRef& element) {
+    if (!may_wait()) return std::nullopt;
+    return read_element<bool>(element, answer_wait, [](AtspiAccessible* accessible) -> std::optional<bool> {
+        AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
+        if (!states) return std::nullopt;
+        const bool shown = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+        g_object_unref(states);
+        return shown;
+    });
 }
 
 std::optional<EditTraits> AtspiTree::edit_traits(const ElementRef& element) {

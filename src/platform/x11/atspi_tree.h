@@ -31,6 +31,7 @@ public:
     std::optional<ScreenRect> rect(const ElementRef& element) override;
     std::optional<ElementValue> value(const ElementRef& element) override;
     std::optional<EditTraits> edit_traits(const ElementRef& element) override;
+    std::optional<bool> showing(const ElementRef& element) override;
     std::optional<bool> expanded(const ElementRef& element) override;
     bool expand(const ElementRef& element) override;
     bool collapse(const ElementRef& element) override;

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_input.h"
 
+#include "platform/x11/x11_input_pass.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -230,6 +232,8 @@ std::expected<std::unique_ptr<InputSimulation>, std::string> X11Input::simulatio
     }
     return std::make_unique<XTestSimulation>(display);
 }
+
+std::expected<std::unique_ptr<InputPass>, std::string> X11Input::input_pass() { return open_input_pass(); }
 
 bool X11Input::keys_held(std::span<const std::string> keys) {
     std::lock_guard lock(state_mutex_);

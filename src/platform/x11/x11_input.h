@@ -18,6 +18,7 @@ public:
     ~X11Input() override;
 
     std::expected<std::unique_ptr<InputSimulation>, std::string> simulation() override;
+    std::expected<std::unique_ptr<InputPass>, std::string> input_pass() override;
     bool keys_held(std::span<const std::string> keys) override;
 
 private:
