@@ -5,9 +5,10 @@ import { assistPart } from "./assist";
 import { emrPart } from "./emr";
 import { dictationPart } from "./dictation/ptt-part";
 import type { EngineParts } from "./frame/start";
+import { visitRecorderFor } from "./visit";
 
 export const engineParts: EngineParts = {
   emr: emrPart,
   assist: assistPart,
-  ptt: (setup) => dictationPart(setup),
+  ptt: (setup) => dictationPart(setup, { visit: visitRecorderFor(setup) }),
 };
