@@ -56,6 +56,16 @@ std::vector<GrabCombo> GrabOwners::owned_by(ShortcutId id) const {
     return out;
 }
 
+bool GrabOwners::holds_keycode_in(std::uint8_t first, unsigned count) const {
+    for (const auto& [combo, owner] : owners_)
+        if (combo.keycode >= first && combo.keycode - first < static_cast<int>(count)) return true;
+    return false;
+}
+
+bool change_touches_grabs(const MappingChange& change, const GrabOwners& owners) {
+    return change.whole || owners.holds_keycode_in(change.first, change.count);
+}
+
 std::optional<ShortcutId> ShortcutPresses::press(std::uint8_t keycode, ShortcutId id) {
     if (down_.contains(keycode)) return std::nullopt;
     down_[keycode] = id;

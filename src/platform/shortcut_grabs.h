@@ -38,10 +38,23 @@ public:
     std::vector<GrabCombo> release(ShortcutId id);
     std::optional<ShortcutId> owner(GrabCombo combo) const;
     std::vector<GrabCombo> owned_by(ShortcutId id) const;
+    // Whether a grabbed key code lies in [first, first + count).
+    bool holds_keycode_in(std::uint8_t first, unsigned count) const;
 
 private:
     std::map<GrabCombo, ShortcutId> owners_;
 };
+
+// What a keyboard-map change touched, as the display reports it.
+struct MappingChange {
+    bool whole = false;  // a new keyboard, the modifier map, or key types: anything may move
+    std::uint8_t first = 0;  // the key codes whose symbols changed
+    unsigned count = 0;
+};
+
+// Whether the change calls for grabbing afresh: only when it can move a grabbed key, so a spare
+// key code rebound for typing leaves the grabs alone.
+bool change_touches_grabs(const MappingChange& change, const GrabOwners& owners);
 
 // Presses paired with their releases by key code: a release carries the modifiers of its own
 // moment, so it is matched by the key that went down, not by the combination.

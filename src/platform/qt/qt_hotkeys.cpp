@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/qt/qt_framework.h"
@@ -19,6 +21,32 @@ constexpr int held_check_ms = 25;
 
 template <class T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// XKB's NewKeyboardNotify (0) and MapNotify (1), read by the byte offsets of the XKB
+// protocol's event (xcb's XKB header is not valid C++). Other XKB events change no map.
+std::optional<MappingChange> xkb_mapping_change(const std::uint8_t* event) {
+    const std::uint8_t xkb_type = event[1];
+    if (xkb_type == 0) return MappingChange{true, 0, 0};
+    if (xkb_type != 1) return std::nullopt;
+    const std::uint16_t changed = static_cast<std::uint16_t>(event[10] | (event[11] << 8));
+    constexpr std::uint16_t key_types = 0x01, key_syms = 0x02, modifier_map = 0x04, virtual_mods = 0x40,
+                            virtual_mod_map = 0x80;
+    if (changed & (key_types | modifier_map | virtual_mods | virtual_mod_map)) return MappingChange{true, 0, 0};
+    // Symbols, actions, behaviours and explicit components: the union of their key ranges.
+    unsigned first = 256;
+    unsigned last = 0;
+    auto add = [&](std::uint16_t part, int at) {
+        if (!(changed & part) || event[at + 1] == 0) return;
+        first = std::min<unsigned>(first, event[at]);
+        last = std::max<unsigned>(last, event[at] + event[at + 1]);
+    };
+    add(key_syms, 16);
+    add(0x10, 18);  // key actions
+    add(0x20, 20);  // key behaviours
+    add(0x08, 22);  // explicit components
+    if (first >= last) return MappingChange{false, 0, 0};
+    return MappingChange{false, static_cast<std::uint8_t>(first), last - first};
+}
 
 // The key symbol a hotkey key is grabbed by.
 std::uint32_t keysym_of(std::uint32_t key) {
@@ -171,12 +199,16 @@ bool QtGlobalShortcuts::nativeEventFilter(const QByteArray& type, void* message,
     const std::uint8_t kind = event->response_type & 0x7f;
     if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE)
         return on_key(*reinterpret_cast<const xcb_key_press_event_t*>(event), kind == XCB_KEY_PRESS);
-    const bool mapping_changed =
-        (kind == XCB_MAPPING_NOTIFY &&
-         reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER) ||
-        // XKB's NewKeyboardNotify (0) and MapNotify (1).
-        (xkb_first_event_ && kind == xkb_first_event_ && reinterpret_cast<const std::uint8_t*>(event)[1] <= 1);
-    if (mapping_changed && !grab_again_pending_) {
+    std::optional<MappingChange> change;
+    if (kind == XCB_MAPPING_NOTIFY) {
+        const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
+        if (mapping->request == XCB_MAPPING_MODIFIER) change = MappingChange{true, 0, 0};
+        if (mapping->request == XCB_MAPPING_KEYBOARD)
+            change = MappingChange{false, mapping->first_keycode, mapping->count};
+    } else if (xkb_first_event_ && kind == xkb_first_event_) {
+        change = xkb_mapping_change(reinterpret_cast<const std::uint8_t*>(event));
+    }
+    if (change && change_touches_grabs(*change, owners_) && !grab_again_pending_) {
         grab_again_pending_ = true;
         QMetaObject::invokeMethod(qApp, [this] { grab_again(); }, Qt::QueuedConnection);
     }
