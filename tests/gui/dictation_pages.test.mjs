@@ -1,10 +1,12 @@
-// The dictation bar and the dictation guide in the program's own web engine, through
+// The dictation bar and the dictation guide in the program's own web engine. Through
 // tavo-pages-probe (the windows from the program's specs, the real framework, the page channel
 // and the app commands): the bar's phases read through AT-SPI with their buttons clicked at
 // their places, the idle window and its size reports, the template list opened by the picker
 // event and by the chip with a row clicked, the drag from an empty part, and the guide's mode
 // and language written without undoing a paste hotkey changed meanwhile; no console message of
-// either page. Runs inside tests/gui/session.
+// either page. Through the real program with the stand-in's scripted engine page: the ready bar
+// at its idle size, and the guide opened from the tray's dictation item showing the live
+// account, writing the mode and the language. Runs inside tests/gui/session.
 import { after, afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -12,9 +14,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import {
-  accessibleTree, artefactPath, requiredBinary, run, screenshot, sessionEnv, startTestEmr, stopTestEmrs, waitFor,
+  accessibleTree, artefactPath, requiredBinary, run, screenshot, sessionEnv, startProgram, startTestEmr, stopPrograms,
+  stopTestEmrs, waitFor,
 } from './lib/index.mjs';
 import { activeWindow, windowInfo, windowTitled } from './lib/x11.mjs';
+import { clickEntry, findEntry, trayMenu } from './tray-host/tray.mjs';
 
 const BAR_TITLE = 'TAVO dictation';
 const GUIDE_TITLE = 'Radiology dictation';
@@ -32,10 +36,12 @@ async function stopChild(child) {
 
 afterEach(async () => {
   for (const child of [...running]) await stopChild(child);
+  await stopPrograms();
   await stopTestEmrs();
 });
 after(async () => {
   for (const child of [...running]) await stopChild(child);
+  await stopPrograms();
 });
 
 const settingsPath = () => path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop', 'settings.json');
@@ -109,12 +115,14 @@ async function node(probe, title, what, predicate) {
     last = pageNodes(await accessibleTree(probe.pid), title);
     const found = last.find((n) => predicate(n) && n.extents && n.extents[2] > 0) ?? null;
     const frame = last[0]?.extents;
-    // Only the guide scrolls; the bar's window is as large as what it draws.
-    if (!found || !frame || title !== GUIDE_TITLE) return found;
-    const [left, top, , height] = frame;
+    // The bar's window is as large as what it draws; the other pages scroll.
+    if (!found || !frame || title === BAR_TITLE) return found;
+    const [, top, , height] = frame;
     const [, y, , tall] = found.extents;
     if (y >= top && y + tall <= top + height) return found;
-    await run('xdotool', ['mousemove', String(left + 20), String(top + height / 2), 'click', '--repeat', '3', y < top ? '4' : '5']);
+    // The wheel over the window itself (the page's nodes may be given relative to it).
+    const win = await windowInfo(await windowTitled(title));
+    await run('xdotool', ['mousemove', String(win.x + 20), String(win.y + win.height / 2), 'click', '--repeat', '3', y < top ? '4' : '5']);
     return null;
   }, {
     intervalMs: 250,
@@ -312,4 +320,64 @@ test('the guide: live steps, the mode and the language saved without undoing a c
   assert.equal(settingsFile().dictation.mode, 'toggle');
   const jsLines = probe.stderr().split('\n').filter((line) => /^js: /.test(line));
   assert.deepEqual(jsLines, [], 'no console message of the page');
+});
+
+// The stand-in's control interface.
+async function control(method, pathname, body) {
+  const res = await fetch(`${sessionEnv().TAVO_SERVICE_CONTROL}${pathname}`, {
+    method, headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await res.json();
+  if (!res.ok) throw new Error(`stand-in control ${method} ${pathname}: ${answer.error ?? res.status}`);
+  return answer;
+}
+
+test('the real program: the idle bar at 784 × 76, and the guide from the tray with the live account, its mode and language', async () => {
+  assert.ok(sessionEnv().TAVO_SERVICE_CONTROL, 'no stand-in control address: tests/gui/session must start the stand-in');
+  fs.mkdirSync(path.dirname(settingsPath()), { recursive: true, mode: 0o700 });
+  // Onboarded already, so the first ready does not open the guide by itself.
+  // A paste hotkey of its own, which the guide's saves must keep.
+  fs.writeFileSync(settingsPath(), JSON.stringify({ version: 1, hotkeys: { open: 'Control+Alt+R', paste: 'Control+Shift+F8' },
+    dictation: { onboarded: true } }), { mode: 0o600 });
+  await control('DELETE', '/ptt');
+  await control('POST', '/ptt/scripted', { on: true });
+  const flags = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --force-renderer-accessibility`.trim();
+  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: flags } });
+  try {
+    await waitFor('the scripted engine page in the main window', async () =>
+      (await control('GET', '/ptt/pages')).find((p) => p.host === 'prod.tavo.test' && !p.relay), { detail: () => app.describe() });
+    await control('POST', '/ptt/events', {
+      type: 'ready', signedIn: true, enabled: true, current: null, language: 'eng', style: 'smart', account: 'acc-1', visit: false,
+      templates: [{ id: 't-chest', name: 'Chest X-ray', kind: 'radiology' }, { id: 't-knee', name: 'MRI knee', kind: 'radiology' }],
+    });
+    await app.waitForLog('dictation account: signed in true, radiology dictation true, 2 templates');
+    const who = { pid: app.pid };
+    await node(who, BAR_TITLE, 'the Start button on the ready bar', (n) => n.role === 'push button' && n.name === 'Start');
+    const bar = await windowInfo(await windowTitled(BAR_TITLE));
+    assert.deepEqual([bar.mapState, bar.width, bar.height], ['IsViewable', 784, 76]);
+
+    // The guide from the tray's dictation item shows the live account.
+    await waitFor('the dictation set-up entry', async () => findEntry(await trayMenu(), 'Dictation set-up…'), { detail: () => app.describe() });
+    await clickEntry('Dictation set-up…');
+    const guide = await waitFor('the guide window', () => windowTitled(GUIDE_TITLE).catch(() => null));
+    await node(who, GUIDE_TITLE, 'the account step with its templates', (n) => textOf(n).includes('Say the name to pick one: Chest X-ray, MRI knee.'));
+    await screenshot('guide-in-the-program');
+    await run('xdotool', ['windowactivate', '--sync', String(guide)]);
+    await click(who, GUIDE_TITLE, 'radio button', 'Press to start and stop');
+    await waitFor('"mode": "toggle" in settings.json', () => settingsFile()?.dictation?.mode === 'toggle', { detail: () => app.describe() });
+    assert.equal(settingsFile().hotkeys.paste, 'Control+Shift+F8', 'the rest of the record is kept');
+    await node(who, GUIDE_TITLE, 'the toast', (n) => textOf(n).includes('Press to start and stop') && !/radio/.test(n.role) &&
+      !textOf(n).includes('Press again'));
+
+    const choice = await node(who, GUIDE_TITLE, 'the language choice', (n) => n.role === 'combo box' && n.name === 'Dictation language');
+    await run('xdotool', ['mousemove', ...(await centreOf(who, GUIDE_TITLE, choice)).map(String), 'click', '1']);
+    await run('xdotool', ['key', 'Down', 'Down', 'Return']);
+    await app.waitForLog('dictation language set (chosen)');
+    await waitFor('the language in settings.json', () => settingsFile()?.dictation?.language === 'eng', { detail: () => app.describe() });
+    assert.equal(settingsFile().hotkeys.paste, 'Control+Shift+F8');
+    assert.equal(settingsFile().dictation.mode, 'toggle');
+  } finally {
+    await control('DELETE', '/ptt');
+  }
 });
