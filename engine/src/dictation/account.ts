@@ -1,6 +1,6 @@
 // The signed-in account and its dictation templates as the dictation side
 // knows them, each read again when older than 30 s, and the "ready" event.
-import type { Account, DictationStyle, DictationTemplate, TranscriptionLanguage } from "../frame/api-client";
+import type { Account, DictationStyle, DictationTemplate, SpokenMacro, TranscriptionLanguage } from "../frame/api-client";
 import { isApiError } from "../frame/api-error";
 import type { EmitPttEvent } from "../frame/ptt-hook";
 import { accountLanguages } from "./languages";
@@ -20,6 +20,7 @@ export interface DictationAccount {
 export interface AccountService {
   me(): Promise<Account>;
   templates(): Promise<DictationTemplate[]>;
+  macros(): Promise<SpokenMacro[]>;
   languages(): Promise<TranscriptionLanguage[]>;
 }
 
@@ -43,6 +44,7 @@ export interface AccountDeps {
 export class AccountCache {
   account: DictationAccount | null = null;
   templates: DictationTemplate[] = [];
+  macros: SpokenMacro[] = [];
   private accountAt = 0;
   private templatesAt: number | null = null;
 
@@ -72,6 +74,11 @@ export class AccountCache {
         const read = await deps.service.templates();
         this.templates = [...read, PLAIN_DICTATION];
         this.templatesAt = deps.now();
+        try {
+          this.macros = await deps.service.macros();
+        } catch {
+          // the macros read before stay
+        }
       }
       deps.emit({
         type: "ready",

@@ -5,14 +5,15 @@ import type { Clock } from "../audio/clock";
 import type { MicrophoneList } from "../audio/microphones";
 import { errorName } from "../audio/microphones";
 import { stopTracks } from "../audio/audio-api";
-import type { DictationStyle, TranslateReply, TranslateRequest } from "../frame/api-client";
+import type { DictationStyle, SelectionEditReply, SelectionEditRequest } from "../frame/api-client";
 import type { EmitPttEvent, PttCommand } from "../frame/ptt-hook";
 import type { AccountCache } from "./account";
 import { commandId, commandKind, commandLanguage, textOrNull } from "./command-fields";
 import { DictationError } from "./errors";
-import { templateName, templateRefs, templatesByKind, templatesForKind, type TemplateKind } from "./kinds";
-import { dictationOutcome } from "./outcome";
-import type { ReportState } from "./report-state";
+import { isValidKind, templateName, templateRefs, templatesByKind, templatesForKind, type TemplateKind } from "./kinds";
+import type { DictationReport } from "../reports/dictation-report";
+import { sendDictationOutcome } from "../reports/send-outcome";
+import { dictationOutcome } from "../reports/stop-outcome";
 import { DictationSession, type HandOver, type SessionDeps } from "./session";
 
 export type SessionEnv = Omit<SessionDeps, "handlers" | "email" | "language" | "openMicrophone">;
@@ -21,9 +22,12 @@ export interface DictationCommandDeps {
   emit: EmitPttEvent;
   clock: Clock;
   account: AccountCache;
-  report: ReportState;
+  report: DictationReport;
   session: SessionEnv;
-  translate(request: TranslateRequest): Promise<TranslateReply>;
+  editSelection(request: SelectionEditRequest): Promise<SelectionEditReply>;
+  // The page's "mark unsure" setting (read only while verification marks are kept).
+  markUnsure(): boolean;
+  openReport(visitId: string, guard: unknown): void;
   setDictationStyle(style: DictationStyle): Promise<void>;
   listMicrophones(): Promise<MicrophoneList>;
   // The dictation microphone: the stored choice, else the default device.
@@ -92,8 +96,21 @@ export class DictationCommands {
       case "micCheck":
         await this.micCheck();
         return;
+      case "setTemplate":
+        await this.setTemplate(command);
+        return;
+      case "newReport":
+        this.deps.report.reset(null);
+        return;
+      case "setKind":
+        this.setKind(command);
+        return;
+      case "openReport":
+        if (typeof command.visitId === "string" && command.visitId !== "") {
+          this.deps.openReport(command.visitId, command.guard ?? null);
+        }
+        return;
       default:
-        // setTemplate, newReport, setKind and openReport belong to the report side.
         return;
     }
   }
@@ -225,29 +242,62 @@ export class DictationCommands {
     const transcriptMs = Math.round(deps.clock.now() - stoppedAt);
     await this.background;
     if (transcript === "") return this.fail(id, "nothing-heard", { transcriptMs });
+    await dictationOutcome(this.outcomeDeps(), {
+      id,
+      transcript,
+      segments: session.finalSegments(),
+      selection,
+      kind: this.kind,
+      language: session.language,
+      transcriptMs,
+      sinceStop: () => Math.round(deps.clock.now() - stoppedAt),
+    });
+    return undefined;
+  }
+
+  private outcomeDeps() {
+    const { deps } = this;
+    return {
+      emit: deps.emit,
+      report: deps.report,
+      templates: () => deps.account.templates,
+      macros: () => deps.account.macros,
+      editSelection: deps.editSelection,
+      now: () => deps.clock.now(),
+      markUnsure: deps.markUnsure,
+    };
+  }
+
+  // A template chosen from the bar's list: for the next fill while a session
+  // records, else at once, refilling the report when it has dictations.
+  private async setTemplate(command: PttCommand): Promise<void> {
+    const { deps } = this;
+    if (typeof command.templateId !== "string") return;
+    await deps.account.refreshAccount(false);
+    const template = templatesByKind(deps.account.templates, this.kind).find((t) => t.id === command.templateId);
+    if (!template) return;
+    const id = commandId(command);
+    const templates = templateRefs(deps.account.templates);
+    if (this.running && !this.running.stopped) {
+      deps.report.useTemplateNext(template);
+      deps.emit({ type: "templateSet", id: this.running.id, template: templateName(template), templates });
+      return;
+    }
+    if (deps.report.choiceFills(template)) deps.emit({ type: "state", id, phase: "filling", transcriptMs: 0 });
     try {
-      await dictationOutcome(
-        {
-          emit: deps.emit,
-          report: deps.report,
-          templates: () => deps.account.templates,
-          translate: deps.translate,
-          now: deps.clock.now,
-        },
-        {
-          id,
-          transcript,
-          segments: session.finalSegments(),
-          selection,
-          language: session.language === "detect" ? null : session.language,
-          transcriptMs,
-          sinceStop: () => Math.round(deps.clock.now() - stoppedAt),
-        },
-      );
+      const outcome = await deps.report.chooseTemplate(template);
+      await sendDictationOutcome(this.outcomeDeps(), id, outcome, { fillMs: outcome.kind === "report" ? outcome.fillMs : 0 });
     } catch {
       deps.emit({ type: "error", id, code: "fill-failed" });
     }
-    return undefined;
+  }
+
+  private setKind(command: PttCommand): void {
+    const { templateId } = command;
+    if (!isValidKind(command.kind) || (templateId !== null && typeof templateId !== "string")) return;
+    this.kind = command.kind;
+    const template = templatesByKind(this.deps.account.templates, this.kind).find((t) => t.id === templateId) ?? null;
+    this.deps.report.reset(template);
   }
 
   private cancel(command: PttCommand): void {

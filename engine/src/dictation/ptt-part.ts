@@ -20,7 +20,9 @@ import { AccountCache } from "./account";
 import { open_capture } from "./capture";
 import { DictationCommands } from "./commands";
 import { interfaceLanguage } from "./languages";
-import { ReportState } from "./report-state";
+import { DictationReport } from "../reports/dictation-report";
+import { openReport, type NavigablePage } from "../reports/open-report";
+import { markUnsureSetting } from "../reports/send-outcome";
 import { socketIoFactory, type SocketFactory } from "./socket";
 import type { HandOver } from "./session";
 
@@ -79,9 +81,9 @@ export function dictationPart(setup: PttSetup, options: DictationPartOptions = {
     return readAccount(reply);
   };
 
-  const report = new ReportState();
+  const report = new DictationReport(client, { now: () => clock.now() });
   const account = new AccountCache({
-    service: { me, templates: () => client.templates(), languages: () => client.languages() },
+    service: { me, templates: () => client.templates(), macros: () => client.macros(), languages: () => client.languages() },
     emit,
     now: () => clock.now(),
     interfaceLanguage: () => interfaceLanguage(storage(), page.navigator),
@@ -110,7 +112,9 @@ export function dictationPart(setup: PttSetup, options: DictationPartOptions = {
       online: () => page.navigator?.onLine !== false,
       clock,
     },
-    translate: (request) => client.translate(request),
+    editSelection: (request) => client.editSelection(request),
+    markUnsure: () => markUnsureSetting(storage()),
+    openReport: (visitId, guard) => openReport(setup.page as unknown as NavigablePage, clock, visitId, guard),
     setDictationStyle: (style) => client.setDictationStyle(style),
     listMicrophones: () => list_microphones(media(), storage()),
     openMicrophone,

@@ -12,3 +12,8 @@ export function countVerifyMarks(text: string | null | undefined): number {
 export function removeNoteVerifyMarks(text: string): string {
   return text.replace(new RegExp(String.raw`(?:[ \t]*\(pre-chart\))?[ \t]*${MARK}`, "gi"), "");
 }
+
+// Reports: every mark goes with the blanks before it.
+export function removeVerifyMarks(text: string): string {
+  return text.replace(new RegExp(String.raw`[ \t]*${MARK}`, "gi"), "");
+}

@@ -9,7 +9,7 @@ import { checkPttEvent } from "../../src/ptt/messages";
 import { AccountCache } from "../../src/dictation/account";
 import { DictationCommands, type DictationCommandDeps } from "../../src/dictation/commands";
 import { PLAIN_DICTATION_ID } from "../../src/dictation/kinds";
-import { ReportState } from "../../src/dictation/report-state";
+import { DictationReport } from "../../src/reports/dictation-report";
 import { FakeClock, settle } from "../frame/support/fake-clock";
 import { FakeCapture, FakeSocket, clockOf, domError, fakeAudioAndSockets, fakeStream } from "./support/fakes";
 
@@ -40,7 +40,14 @@ function world(over: Partial<DictationCommandDeps> = {}): World {
   const service = { earlyAccess: ENABLED, templates: [CHEST] as DictationTemplate[], meFails: null as unknown, meCalls: 0, styleFails: false };
   const microphone = { fails: null as unknown, fellBack: false };
   const preview = { starts: 0, stops: 0, running: false };
-  const report = new ReportState();
+  const report = new DictationReport({
+    fill: async (input) => ({
+      report: `${input.template}\n${input.dictation}`, changedLines: [], route: "primary", model: "fake", durationMilliseconds: 1,
+      guard: { pass: true, missing: [], unexpected: [], duplicated: [], format: false, notStated: [] },
+    }),
+    translate: async (request) => ({ text: request.text, translated: false, language: null, durationMilliseconds: 1 }),
+    save: async () => "0b6e2f1a-4c3d-4e5f-8a9b-1c2d3e4f5a6b",
+  });
   const emit = (event: PttEvent) => {
     const checked = checkPttEvent(event);
     assert.ok(checked.ok, `${JSON.stringify(event)}: ${checked.ok ? "" : checked.error}`);
@@ -54,6 +61,7 @@ function world(over: Partial<DictationCommandDeps> = {}): World {
         return { email: "dr@tavo.test", accountId: "acc-1", earlyAccess: service.earlyAccess, transcriptionLanguageId: 1, dictationStyle: "smart" };
       },
       templates: async () => service.templates,
+      macros: async () => [],
       languages: async () => [{ id: 1, name: "English", code: "eng" }],
     },
     emit,
@@ -78,7 +86,9 @@ function world(over: Partial<DictationCommandDeps> = {}): World {
         online: () => true,
         clock: clockOf(clock),
       },
-      translate: async (request) => ({ text: request.text, translated: false, language: null, durationMilliseconds: 1 }),
+      editSelection: async (request) => ({ text: `${request.text} (shorter)`, changed: true, blocked: false, facts: [], durationMilliseconds: 1 }),
+      markUnsure: () => true,
+      openReport: () => undefined,
       setDictationStyle: async () => {
         if (service.styleFails) throw new ApiError(500, "INTERNAL");
       },
@@ -194,8 +204,8 @@ test("a plain dictation: events in order, a formatted report, no save", async ()
 test("stop outcomes: nothing heard, a selection, another template, a pending stop", async () => {
   const rows: [string, Record<string, unknown>, string, string, string[]][] = [
     ["nothing heard", {}, "  ", "", ["state finishing", "error nothing-heard"]],
-    ["a selection to rewrite", {}, "make it shorter", "Lungs clear.", ["state finishing", "error edit-failed"]],
-    ["a service-filled template", { templateId: CHEST.id }, "lungs clear", "", ["state finishing", "state filling", "error fill-failed"]],
+    ["a selection to rewrite", {}, "make it shorter", "Lungs clear.", ["state finishing", "state editing", "result"]],
+    ["a service-filled template", { templateId: CHEST.id }, "lungs clear", "", ["state finishing", "state filling", "result", "saved"]],
   ];
   for (const [name, extra, words, selection, tail] of rows) {
     const w = world();
