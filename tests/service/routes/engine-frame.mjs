@@ -91,6 +91,8 @@ export default function register(service) {
   const signedIn = (req, res, next) => (sessions.has(cookies(req)[SESSION_COOKIE]) ? next() : unauthorized(res));
   // Route modules loaded before this one put the same two in front of their API routes.
   service.apiGate = { cors, signedIn };
+  // Whether a request carries a signed-in session (the visit hook's set-up answers it).
+  service.sessionOf = (req) => sessions.has(cookies(req)[SESSION_COOKIE]);
 
   // Read without cookies by the engine's maintenance watch.
   api.get('/api/v2/maintenance', (_req, res) => res.json({ enabled: false }));

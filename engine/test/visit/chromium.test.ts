@@ -1,0 +1,162 @@
+// The real engine bundle in headless Chromium on the stand-in's web-app host
+// with the stand-in's visit hook: an in-person visit whose tone from the fake
+// capture device is in the filed WAV, a phone visit recorded from the engine's
+// own microphone, the hook's calls with their arguments, a hook that is not
+// version 1, and a note that comes with values to check.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { startStandIn, type StandIn } from "../dictation/support/stand-in";
+
+const TONE_HZ = 500;
+let standIn: StandIn;
+let browser: Browser;
+let engine: string;
+let out: string;
+
+type Event = { type: string; [key: string]: unknown };
+
+function toneWav(hz: number, seconds: number, rate = 48_000): Buffer {
+  const samples = Math.round(seconds * rate);
+  const data = Buffer.alloc(samples * 2);
+  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 12_000), i * 2);
+  const head = Buffer.alloc(44);
+  head.write("RIFF", 0); head.writeUInt32LE(36 + data.length, 4); head.write("WAVE", 8); head.write("fmt ", 12);
+  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22); head.writeUInt32LE(rate, 24);
+  head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32); head.writeUInt16LE(16, 34); head.write("data", 36);
+  head.writeUInt32LE(data.length, 40);
+  return Buffer.concat([head, data]);
+}
+
+// The main frequency of a 16-bit mono WAV's loud part, from its zero crossings.
+function loudFrequency(wav: Buffer): { hz: number; loudSeconds: number } {
+  const rate = wav.readUInt32LE(24);
+  const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
+  const loud: number[] = [];
+  for (let i = 0; i < samples.length; i++) if (Math.abs(samples[i]!) > 1500) loud.push(i);
+  if (loud.length < rate / 10) return { hz: 0, loudSeconds: loud.length / rate };
+  const first = loud[0]!, last = loud.at(-1)!;
+  let crossings = 0;
+  for (let i = first + 1; i <= last; i++) if ((samples[i - 1]! < 0) !== (samples[i]! < 0)) crossings++;
+  return { hz: crossings / 2 / ((last - first) / rate), loudSeconds: (last - first) / rate };
+}
+
+before(async () => {
+  standIn = await startStandIn();
+  out = mkdtempSync(join(tmpdir(), "tavo-engine-visit-"));
+  const { bundle } = await import(pathToFileURL(join(process.cwd(), "build.mjs")).href);
+  await bundle({ outDir: out, libDir: out });
+  engine = readFileSync(join(out, "engine.js"), "utf8");
+  const capture = join(out, "tone.wav");
+  writeFileSync(capture, toneWav(TONE_HZ, 30));
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
+      `--host-resolver-rules=MAP *.tavo.test 127.0.0.1:${standIn.port}`,
+      "--use-fake-device-for-media-stream",
+      `--use-file-for-fake-audio-capture=${capture}`,
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await standIn?.close();
+  if (out) rmSync(out, { recursive: true, force: true });
+});
+
+async function visitPage(hook: Record<string, unknown>): Promise<Page> {
+  await standIn.control("DELETE", "/visit");
+  await standIn.control("PUT", "/visit/hook", hook);
+  const context = await browser.newContext({ ignoreHTTPSErrors: true, permissions: ["microphone"] });
+  const page = await context.newPage();
+  await page.addInitScript(`(() => {
+    window.__events = [];
+    const invoke = (command, args) => {
+      if (command === 'ptt_event') window.__events.push(JSON.parse(JSON.stringify(args.event)));
+      return Promise.resolve(null);
+    };
+    Object.defineProperty(window, '__tavoIpc', { value: Object.freeze({ invoke }), writable: false, configurable: false });
+  })();`);
+  await page.goto("https://prod.tavo.test/visits");
+  await page.evaluate(engine);
+  return page;
+}
+
+const command = (page: Page, value: object) => page.evaluate((c) => (window as any).__tavoPtt.command(c), value);
+const events = (page: Page): Promise<Event[]> => page.evaluate(() => (window as any).__events);
+
+async function eventWhere(page: Page, test: string, ms = 20_000): Promise<Event> {
+  await page.waitForFunction(`window.__events.some((e) => ${test})`, undefined, { timeout: ms, polling: 50 });
+  return page.evaluate(`window.__events.find((e) => ${test})`) as Promise<Event>;
+}
+
+async function recordVisit(page: Page, id: number, audio: string, seconds: number): Promise<Event> {
+  await command(page, { type: "visitStart", id, microphone: null, audio, system: false, echoCancellation: false });
+  const recording = await eventWhere(page, `e.id === ${id} && ((e.type === 'visitState' && e.phase === 'recording') || e.type === 'visitError')`);
+  assert.equal(recording.type, "visitState", JSON.stringify(recording));
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  await command(page, { type: "visitStop", id, template: "soap", consent: true, examination: audio === "inPerson" ? "Physical" : "Virtual" });
+  return eventWhere(page, `e.id === ${id} && (e.type === 'visitNote' || e.type === 'visitError')`, 30_000);
+}
+
+test("an in-person visit through the hook: the tone is in the filed WAV and the note comes back", async () => {
+  const page = await visitPage({ install: "load", language: "de" });
+  await command(page, { type: "visitSetup" });
+  const setup = await eventWhere(page, "e.type === 'visitSetup'");
+  assert.equal(setup.available, true);
+  assert.equal(setup.signedIn, true);
+  assert.equal(setup.locale, "de");
+  assert.deepEqual((setup.templates as { group: string }[]).map((t) => t.group), ["Notes", "Letters"]);
+
+  const note = await recordVisit(page, 1, "inPerson", 3);
+  assert.equal(note.type, "visitNote", JSON.stringify(note));
+  const visits = (await standIn.control("GET", "/visit/visits")).json as { visitId: string; examination: unknown; template: unknown }[];
+  assert.equal(visits.length, 1);
+  assert.match(visits[0]!.visitId, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  assert.equal(note.visitId, visits[0]!.visitId);
+  assert.deepEqual([visits[0]!.template, visits[0]!.examination], ["soap", null], "in person: no examination given");
+  const res = await fetch(`http://127.0.0.1:${standIn.controlPort}/visit/wav/${visits[0]!.visitId}`);
+  const heard = loudFrequency(Buffer.from(await res.arrayBuffer()));
+  assert.ok(heard.loudSeconds > 1.5, `recorded ${heard.loudSeconds} s of the tone`);
+  assert.ok(Math.abs(heard.hz - TONE_HZ) < TONE_HZ * 0.05, `heard ${heard.hz} Hz`);
+
+  const calls = ((await standIn.control("GET", "/visit/calls")).json as { op: string; args: unknown[] }[]);
+  const ops = calls.map((c) => c.op);
+  assert.deepEqual(ops.filter((op) => op !== "upload"), ["setup", "start", "stop", "note"]);
+  assert.deepEqual(calls.find((c) => c.op === "start")!.args, [{ microphone: null }], "in person the hook opens the microphone");
+  assert.deepEqual(calls.find((c) => c.op === "stop")!.args[1], { template: "soap", consent: true });
+  assert.ok((await events(page)).some((e) => e.type === "level" && e.id === 1), "the level meter runs on the hook's stream");
+  await page.context().close();
+});
+
+test("a phone visit records the engine's microphone and is stopped as Virtual", async () => {
+  const page = await visitPage({ install: "load", notes: [{ ready: false }, { ready: true, verifyCount: 2, text: "A: check" }] });
+  const note = await recordVisit(page, 2, "phone", 2);
+  assert.deepEqual([note.type, note.verifyCount], ["visitNote", 2]);
+  const calls = ((await standIn.control("GET", "/visit/calls")).json as { op: string; args: unknown[] }[]);
+  assert.deepEqual(calls.find((c) => c.op === "start")!.args, [{ microphone: null, stream: "[stream]" }]);
+  assert.deepEqual(calls.find((c) => c.op === "stop")!.args[1], { template: "soap", consent: true, examination: "Virtual" });
+  const visits = (await standIn.control("GET", "/visit/visits")).json as { visitId: string }[];
+  const res = await fetch(`http://127.0.0.1:${standIn.controlPort}/visit/wav/${visits[0]!.visitId}`);
+  assert.ok(Math.abs(loudFrequency(Buffer.from(await res.arrayBuffer())).hz - TONE_HZ) < TONE_HZ * 0.05);
+  await page.context().close();
+});
+
+test("a hook of another version is no hook, and a failing start names its code", async () => {
+  const other = await visitPage({ install: "v2" });
+  await command(other, { type: "visitSetup" });
+  assert.deepEqual(await eventWhere(other, "e.type === 'visitSetup'"), { type: "visitSetup", available: false });
+  await other.context().close();
+
+  const refused = await visitPage({ install: "load", reject: { start: { name: "NotAllowedError" } } });
+  await command(refused, { type: "visitStart", id: 3, microphone: null, audio: "inPerson" });
+  assert.deepEqual(await eventWhere(refused, "e.type === 'visitError'"), { type: "visitError", id: 3, code: "permission" });
+  await refused.context().close();
+});
