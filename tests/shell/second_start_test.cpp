@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "assist/assist_state.h"
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_framework.h"
 #include "platform/delays.h"
@@ -17,6 +18,7 @@ std::vector<std::string> route(std::vector<std::string> arguments) {
     auto& desk = *new fakes::FakeDesktop;
     tavo::App app{&fw, &desk};
     fw.states().manage(std::make_unique<tavo::AppState>("settings.json", tavo::Settings{}));
+    fw.states().manage(std::make_unique<tavo::AssistState>());
     std::vector<std::string> lines;
     tavo::set_diag_log_observer([&](std::string_view line) { lines.emplace_back(line); });
     tavo::on_second_instance(app, {std::move(arguments), ""});
