@@ -6,3 +6,7 @@ export { CHUNK_BYTES, PcmAccumulator } from "./pcm-accumulator";
 export { LEVEL_INTERVAL_MS, LevelStep } from "./level";
 export { levelOfRms, rmsOf } from "../audio/level-meter";
 export { finalSegments, joinTranscript, mergeSegments } from "./segments";
+// The dictated report, with the service client given to it.
+export { DictationReport, PLAIN_CLEANUP } from "../reports/dictation-report";
+export type { DictationOutcome, ReportClient, ReportOptions, ReportState } from "../reports/dictation-report";
+export { PLAIN_DICTATION, templateKind, templatesByKind, templatesForKind, templatesOfKind } from "./kinds";
