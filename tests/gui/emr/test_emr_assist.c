@@ -14,6 +14,8 @@
  *   --steal-focus        the chart does not take the focus and a second window keeps it,
  *                        taking it back whenever the chart gets it anyway
  *   --journal PATH       also append the journal lines to this file
+ *   --rows N             a frame "Rows" below with N more buttons, all named "Row" (for timing
+ *                        searches through a large window)
  * Standard output: "ready {json}" once the window is mapped, then one JSON line per event:
  *   {"event":"changed","control":"visit-plan","text":"…"}
  *   {"event":"activated","control":"sign"}        (a button)
@@ -37,6 +39,7 @@ static const char *patient = "Ada Lovelace";
 static const char *next_patient = "Grace Hopper";
 static int width = 900, height = 700, pos_x = -1, pos_y = -1;
 static gboolean steal_focus = FALSE;
+static int rows = 0;
 static FILE *journal = NULL;
 static GtkWidget *window, *thief;
 
@@ -230,6 +233,8 @@ static void parse(int argc, char **argv) {
                 fprintf(stderr, "test-emr-assist: bad geometry %s\n", value);
                 exit(2);
             }
+        } else if (!strcmp(opt, "--rows")) {
+            rows = atoi(value);
         } else if (!strcmp(opt, "--journal")) {
             journal = fopen(value, "a");
             if (!journal) {
@@ -285,6 +290,16 @@ int main(int argc, char **argv) {
     GtkWidget *orders_grid;
     gtk_box_pack_start(GTK_BOX(column), frame("Orders", &orders_grid), FALSE, FALSE, 0);
     entry(orders_grid, 0, "Concern", "orders-concern", TRUE);
+
+    if (rows > 0) {
+        GtkWidget *rows_grid;
+        GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
+        gtk_widget_set_vexpand(scrolled, TRUE);
+        GtkWidget *rows_frame = frame("Rows", &rows_grid);
+        gtk_container_add(GTK_CONTAINER(scrolled), rows_frame);
+        gtk_box_pack_start(GTK_BOX(column), scrolled, TRUE, TRUE, 0);
+        for (int i = 0; i < rows; ++i) gtk_grid_attach(GTK_GRID(rows_grid), button("Row", "row"), i % 10, i / 10, 1, 1);
+    }
 
     if (steal_focus) {
         thief = gtk_window_new(GTK_WINDOW_TOPLEVEL);

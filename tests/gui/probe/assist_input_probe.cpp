@@ -12,7 +12,10 @@
 //   select NAME            the guard, then select_in_dropdown with the flow value NAME
 //   ready                  the guard
 //   focused                the focused control and its text
+//   typetime NAME          types the flow value NAME into the focused box: {ms, chars}
+//   findtime LABEL         find_elements_by_name of LABEL: {ms, count}
 //   quit
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -20,6 +23,7 @@
 #include <string>
 
 #include "assist/executors.h"
+#include "emr/fill_text.h"
 #include "emr/window_info.h"
 #include "fakes/fake_framework.h"
 #include "platform/x11/x11_desktop.h"
@@ -138,6 +142,20 @@ int main() {
             if (std::holds_alternative<readiness::Ready>(ready)) answer = {{"result", "ready"}};
             if (std::holds_alternative<readiness::Stopped>(ready)) answer = {{"result", "stopped"}};
             if (auto* lost = std::get_if<readiness::Lost>(&ready)) answer = {{"result", "lost"}, {"text", lost->text}};
+        } else if (command == "typetime") {
+            std::string name;
+            words >> name;
+            const std::string& text = session.values[name];
+            const auto start = std::chrono::steady_clock::now();
+            auto typed = type_text_checked(session, text);
+            const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            answer = {{"ms", ms}, {"chars", tavo::to_code_points(text).size()}, {"typed", typed.has_value()}};
+        } else if (command == "findtime") {
+            const std::string label = rest_of(words);
+            const auto start = std::chrono::steady_clock::now();
+            auto found = find_elements_by_name(app, session.window_rect, session.window, label);
+            const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            answer = {{"ms", ms}, {"count", found ? static_cast<int>(found->size()) : -1}};
         } else if (command == "focused") {
             auto focused = focused_element_info(app);
             answer = {{"name", focused ? json(focused->name) : json(nullptr)},
