@@ -1,0 +1,135 @@
+// Visit recording through the real program, the real page engine and the stand-in's visit hook
+// on the web-app page: an in-person visit whose tone, played into the session's "mic" sink, is
+// in the filed recording and whose note comes back as "Note ready"; a note with values to check
+// followed by the set-up bar; and a hook installed late that still turns visit mode on.
+//   tests/gui/session node --test tests/gui/visit_engine.test.mjs
+import { after, afterEach, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { requiredBinary, run, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+
+const A11Y_FLAGS = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --force-renderer-accessibility`.trim();
+const CARD_DEADLINE_MS = 90000;
+const CONTROL_R = 0xffe4;
+const TONE_HZ = 440;
+
+async function control(method, pathname, body) {
+  const res = await fetch(`${sessionEnv().TAVO_SERVICE_CONTROL}${pathname}`, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`stand-in control ${method} ${pathname}: ${res.status} ${await res.text()}`);
+  return res.headers.get('content-type')?.includes('json') ? res.json() : Buffer.from(await res.arrayBuffer());
+}
+
+function writeSettings(record) {
+  const folder = path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop');
+  fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify(record), { mode: 0o600 });
+}
+function clearSettings() {
+  fs.rmSync(path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop'), { recursive: true, force: true });
+}
+
+async function tap(sym) {
+  const probe = requiredBinary('TAVO_KEY_PROBE_BIN', 'the key probe');
+  await run(probe, ['key', String(sym), 'down']);
+  await run(probe, ['key', String(sym), 'up']);
+}
+
+function toneWav(hz, seconds, rate = 48000) {
+  const samples = Math.round(seconds * rate);
+  const data = Buffer.alloc(samples * 2);
+  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 16000), i * 2);
+  const head = Buffer.alloc(44);
+  head.write('RIFF', 0); head.writeUInt32LE(36 + data.length, 4); head.write('WAVE', 8); head.write('fmt ', 12);
+  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22); head.writeUInt32LE(rate, 24);
+  head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32); head.writeUInt16LE(16, 34); head.write('data', 36);
+  head.writeUInt32LE(data.length, 40);
+  return Buffer.concat([head, data]);
+}
+
+// The main frequency of a 16-bit mono WAV's loud part, from its zero crossings.
+function loudFrequency(wav) {
+  const rate = wav.readUInt32LE(24);
+  const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
+  let first = -1;
+  let last = -1;
+  for (let i = 0; i < samples.length; i++) if (Math.abs(samples[i]) > 1500) { if (first < 0) first = i; last = i; }
+  if (first < 0 || last - first < rate / 2) return { hz: 0, seconds: first < 0 ? 0 : (last - first) / rate };
+  let crossings = 0;
+  for (let i = first + 1; i <= last; i++) if ((samples[i - 1] < 0) !== (samples[i] < 0)) crossings++;
+  return { hz: crossings / 2 / ((last - first) / rate), seconds: (last - first) / rate };
+}
+
+const shows = (text) => (n) => n.name === text || n.text === text;
+const card = (app, title) => waitForAccessible(app.pid, `the card "${title}"`, shows(title), { timeoutMs: CARD_DEADLINE_MS });
+
+async function startWithHook(hook, settings = {}) {
+  await control('DELETE', '/visit');
+  await control('PUT', '/visit/hook', hook);
+  writeSettings({ dictation: { onboarded: true, bar: 'visit', ...settings.dictation }, ...settings.rest });
+  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: A11Y_FLAGS } });
+  await app.waitForLog('visit mode on for this account', { timeoutMs: 90000 });
+  await app.waitForStderr('push-to-talk key watch started');
+  return app;
+}
+
+const calls = async () => control('GET', '/visit/calls');
+
+before(async () => {
+  assert.ok(sessionEnv().TAVO_SERVICE_CONTROL, 'no stand-in control address: tests/gui/session must start the stand-in');
+  await control('GET', '/visit/calls'); // the stand-in's visit hook is there, or this throws
+  const sinks = (await run('pactl', ['list', 'short', 'sinks'])).stdout;
+  assert.match(sinks, /\bmic\b/, 'the session\'s "mic" sink');
+});
+afterEach(async () => {
+  await stopPrograms();
+  await control('DELETE', '/visit');
+  clearSettings();
+});
+after(stopPrograms);
+
+test('an in-person visit records the tone played into the microphone and ends with "Note ready"', async () => {
+  const app = await startWithHook({ install: 'load' });
+  const tone = path.join(sessionEnv().TAVO_SESSION_DIR, 'visit-tone.wav');
+  fs.writeFileSync(tone, toneWav(TONE_HZ, 4));
+
+  await tap(CONTROL_R);
+  await card(app, 'Recording visit');
+  await run('paplay', ['--device=mic', tone], { timeoutMs: 60000 });
+  await sleep(500);
+  await tap(CONTROL_R);
+  await card(app, 'Note ready');
+  await app.waitForLog('visit: note ready (0 value(s) to verify)');
+
+  const ops = (await calls()).map((c) => c.op).filter((op) => op !== 'upload');
+  assert.deepEqual(ops.filter((op) => op !== 'setup'), ['start', 'stop', 'note']);
+  const stop = (await calls()).find((c) => c.op === 'stop');
+  assert.deepEqual(stop.args[1], { template: 'soap', consent: false }, 'in person: no examination; the set-up\'s template');
+  const [visit] = await control('GET', '/visit/visits');
+  const heard = loudFrequency(await control('GET', `/visit/wav/${visit.visitId}`));
+  assert.ok(heard.seconds > 2, `the tone lasts ${heard.seconds} s in the recording`);
+  assert.ok(Math.abs(heard.hz - TONE_HZ) < TONE_HZ * 0.05, `heard ${heard.hz} Hz`);
+});
+
+test('a note with values to check shows its count, then the set-up bar', async () => {
+  const app = await startWithHook({ install: 'load', notes: [{ ready: true, verifyCount: 2, text: 'A: check' }] });
+  await tap(CONTROL_R);
+  await card(app, 'Recording visit');
+  await sleep(1000);
+  await tap(CONTROL_R);
+  await card(app, 'Note ready · 2 values to check');
+  const setups = (await calls()).filter((c) => c.op === 'setup').length;
+  await waitFor('the set-up bar asking the hook again', async () =>
+    (await calls()).filter((c) => c.op === 'setup').length > setups,
+  { timeoutMs: CARD_DEADLINE_MS, intervalMs: 500, detail: () => app.describe() });
+});
+
+test('a hook installed 3.5 s after the page loaded still turns visit mode on', async () => {
+  const app = await startWithHook({ install: 'late', lateMs: 3500 });
+  assert.ok(app.logLines().some((l) => l.text === 'visit mode on for this account'));
+});
