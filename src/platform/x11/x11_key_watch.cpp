@@ -187,6 +187,13 @@ private:
             xcb_allow_events(connection_, keep ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, key.time);
             xcb_flush(connection_);
             follow_space_hold();
+        } else if (kind == XCB_KEY_RELEASE) {
+            // The release of a Space we kept comes to our grab; it ends the hold's press even
+            // when no raw release reaches us while we hold the keyboard.
+            const auto& key = reinterpret_cast<const xcb_key_release_event_t&>(event);
+            if (key.event != root_ || table_[key.detail] != WatchedKey::Space) return;
+            client_.on_key(WatchedKey::Space, false);
+            follow_space_hold();
         } else if (kind == XCB_MAPPING_NOTIFY) {
             if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request == XCB_MAPPING_POINTER) return;
             const bool held = !hold_.empty();
