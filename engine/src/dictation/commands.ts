@@ -159,7 +159,10 @@ export class DictationCommands {
       if (found.usable.length === 0 && !found.template) return this.fail(id, "no-templates");
     }
     this.kind = kind;
-    deps.report.reset(found.template);
+    // The bar starts each dictation with the report's own template; then the
+    // report goes on, so the next dictation continues it. Another template
+    // starts it over.
+    if (deps.report.template?.id !== found.template?.id) deps.report.reset(found.template);
     deps.emit({
       type: "session",
       id,

@@ -103,6 +103,12 @@ test("each stop outcome's events in order", async () => {
   assert.deepEqual(w.service.saves.map((s) => s.id), [null, null]);
   assert.equal(second.at(-1)!.visitId, "report-2");
 
+  // Started with the report's own template: the report goes on, one dictated report.
+  const continued = await w.dictate(7, "no pleural effusion", { templateId: CHEST_CT.id });
+  assert.deepEqual(kinds(continued), ["state finishing", "state filling", "result report", "saved"]);
+  assert.deepEqual([w.service.fills.at(-1)!.continuing, continued[2]!.updated], [true, true]);
+  assert.deepEqual(w.service.saves.map((s) => s.id), [null, null, "report-2"]);
+
   const macro = await w.dictate(3, "um, insert the normal chests please");
   assert.deepEqual(kinds(macro), ["state finishing", "result macro"]);
   assert.deepEqual([macro[1]!.name, macro[1]!.text], ["Normal chest", "Lungs are clear."]);
