@@ -235,7 +235,7 @@ describe('one fixture per phase', () => {
       name: 'visit setup', state: visitBar('setup'),
       expect: {
         shown: ['bar', 'head', 'visit-row'],
-        visit: ['[Note template: SOAP]', '[USB Headset]', '[Note: English]', '[Start]', '[Close]'],
+        visit: ['[Visit type: In person]', '[Note template: SOAP]', '[USB Headset]', '[Note: English]', '[Start]', '[Close]'],
         head: ['[Dictation]', '[Visit*]', '[Patient consented to recording]'],
       },
       clicks: [
