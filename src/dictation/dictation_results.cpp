@@ -17,13 +17,6 @@ bool blank(const std::optional<std::string>& text) {
 
 }  // namespace
 
-void handle_dictation_result(const App& app, bool has_id, std::uint64_t id, const nlohmann::json&) {
-    if (!has_id) return;
-    auto session = state<PttState>(app).key_session.lock();
-    const bool busy = session->status == KeySessionStatus::Recording || session->status == KeySessionStatus::Writing;
-    if (busy && session->session_id == id) session->status = KeySessionStatus::Idle;
-}
-
 void show_listening_card(const App& app, const std::optional<std::string>& title, bool radiology, bool fell_back,
                          const std::optional<std::string>& wanted_mic, bool hold, bool latched,
                          const std::string& key_label, const std::optional<std::string>& template_name) {

@@ -12,9 +12,10 @@
 
 namespace tavo {
 
-// The engine's result for session `id` (has_id false: the result of a template choice).
-// For now only the first step of every kind: the key session of that id goes back to idle.
-// Reports, macros, edits and template choices are delivered by the results module later.
+// The engine's result for session `id` (has_id false: the result of a template choice): the
+// key session of that id goes back to idle, then a report is delivered, a macro inserted, a
+// rewrite offered for confirmation, a template choice confirmed, anything else is nothing heard.
+// Main thread; delivery runs on a worker of its own (result_handling.cpp).
 void handle_dictation_result(const App& app, bool has_id, std::uint64_t id, const nlohmann::json& event);
 
 // "Listening" (or "Dictating report" for radiology, or the selection's title) with the key

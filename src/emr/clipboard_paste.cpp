@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 std::optional<CopyReason> clipboard_paste(const App& app, std::string_view text,
                                           std::chrono::milliseconds restore_delay,
-                                          std::span<const std::string> trigger_keys) {
+                                          std::span<const std::string> trigger_keys,
+                                          std::optional<std::uint32_t> expected_pid) {
     // Waits while a fill (or another paste) has the clipboard. None here means this thread
     // holds it already, or this is the main thread, which never waits for it.
     auto lock = take_paste_lock(app);
@@ -20,7 +21,8 @@ std::optional<CopyReason> clipboard_paste(const App& app, std::string_view text,
     if (!sequence) return CopyReason::PasteFailed;
     if (!wait_modifiers_up(app, trigger_keys)) return CopyReason::KeysHeld;
     paste_clock().sleep(40ms);
-    if (!send_paste_keys(app)) return CopyReason::PasteFailed;
+    if (auto sent = send_paste_keys(app, chord_deadline, expected_pid); !sent)
+        return sent.error() == focus_moved_text ? CopyReason::FocusChanged : CopyReason::PasteFailed;
     paste_clock().sleep(restore_delay);
     restore_clipboard_if_unchanged(app, saved_contents(saved), *sequence);
     return std::nullopt;

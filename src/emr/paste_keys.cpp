@@ -5,6 +5,7 @@
 
 #include "emr/paste_clock.h"
 #include "emr/sections.h"
+#include "emr/window_info.h"
 #include "platform/framework.h"
 #include "settings/hotkey_label.h"
 
@@ -82,24 +83,28 @@ Outcome click_worker(platform::Input& input, double x, double y) {
 Outcome run_input_on_main(const App& app, std::chrono::milliseconds deadline, std::string_view timeout_text,
                           InputWorker worker, const ChordChecks& checks) {
     if (checks.keys_up && !wait_modifiers_up(app, checks.hotkey_keys)) return std::unexpected(std::string(keys_held_text));
-    platform::Desktop* desk = app.desktop;
     auto result = platform::run_on_main_and_wait_for<Outcome>(
-        app.fw(), deadline, [desk, checks, worker = std::move(worker)]() -> Outcome {
-            if (checks.keys_up && desk->input().keys_held(checks.hotkey_keys))
+        app.fw(), deadline, [app, checks, worker = std::move(worker)]() -> Outcome {
+            platform::Input& input = app.desk().input();
+            if (checks.keys_up && input.keys_held(checks.hotkey_keys))
                 return std::unexpected(std::string(keys_held_text));
-            return worker(desk->input());
+            if (checks.expected_pid && foreground_process_id(app) != checks.expected_pid)
+                return std::unexpected(std::string(focus_moved_text));
+            return worker(input);
         });
     if (!result) return std::unexpected(std::string(timeout_text));
     return *result;
 }
 
-Outcome send_paste_keys(const App& app, std::chrono::milliseconds deadline) {
-    return run_input_on_main(app, deadline, "Paste timed out", ctrl_v_worker);
+Outcome send_paste_keys(const App& app, std::chrono::milliseconds deadline, std::optional<std::uint32_t> expected_pid) {
+    return run_input_on_main(app, deadline, "Paste timed out", ctrl_v_worker, ChordChecks{.expected_pid = expected_pid});
 }
 
-Outcome press_key_on_main(const App& app, PressKey key, std::chrono::milliseconds deadline) {
+Outcome press_key_on_main(const App& app, PressKey key, std::chrono::milliseconds deadline,
+                          std::optional<std::uint32_t> expected_pid) {
     return run_input_on_main(app, deadline, "Key press timed out",
-                             [key](platform::Input& input) { return press_key_worker(input, key); });
+                             [key](platform::Input& input) { return press_key_worker(input, key); },
+                             ChordChecks{.expected_pid = expected_pid});
 }
 
 std::vector<std::string> hotkey_main_keys(std::string_view hotkey) {

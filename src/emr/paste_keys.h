@@ -3,8 +3,10 @@
 // with a fresh simulation while the requesting worker waits with a deadline; a chord whose
 // waiter gave up is never pressed, so a late Ctrl+V cannot land in another window.
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,12 +37,19 @@ using InputWorker = std::function<std::expected<void, std::string>(platform::Inp
 // select, and Ctrl with Alt down is Ctrl+Alt+V, the paste hotkey.
 inline constexpr std::string_view keys_held_text = "Keys were held down, so nothing more was pasted.";
 
+// The error of a chord refused because another process came to the front after the caller
+// checked it: the keys would land in the wrong application.
+inline constexpr std::string_view focus_moved_text = "Another application came to the front, so nothing was pressed.";
+
 // What the one chord worker checks before it presses. Other checks of the chord paths join here.
 struct ChordChecks {
     // Wait (on the calling worker) for the modifier keys and `hotkey_keys` to be up, and look
     // once more on the main thread right before pressing; still held: `keys_held_text`.
     bool keys_up = false;
-    std::vector<std::string> hotkey_keys;
+    std::vector<std::string> hotkey_keys = {};
+    // The process whose window must be in front right before the first key; another (or none):
+    // `focus_moved_text` and nothing is pressed.
+    std::optional<std::uint32_t> expected_pid = std::nullopt;
 };
 
 // Runs `worker` on the main thread and waits up to `deadline`; `timeout_text` when it did not
@@ -49,12 +58,15 @@ std::expected<void, std::string> run_input_on_main(const App& app, std::chrono::
                                                    std::string_view timeout_text, InputWorker worker,
                                                    const ChordChecks& checks = {});
 
-// Ctrl+V on the main thread: "Paste timed out" after the deadline.
-std::expected<void, std::string> send_paste_keys(const App& app, std::chrono::milliseconds deadline = chord_deadline);
+// Ctrl+V on the main thread: "Paste timed out" after the deadline. With `expected_pid`, only
+// while that process is in front.
+std::expected<void, std::string> send_paste_keys(const App& app, std::chrono::milliseconds deadline = chord_deadline,
+                                                 std::optional<std::uint32_t> expected_pid = std::nullopt);
 
 // Undo, Copy or Delete on the main thread: "Key press timed out" after the deadline.
 std::expected<void, std::string> press_key_on_main(const App& app, PressKey key,
-                                                   std::chrono::milliseconds deadline = chord_deadline);
+                                                   std::chrono::milliseconds deadline = chord_deadline,
+                                                   std::optional<std::uint32_t> expected_pid = std::nullopt);
 
 // The keys of a hotkey text other than its modifiers: "Control+Alt+V" gives {"V"}.
 std::vector<std::string> hotkey_main_keys(std::string_view hotkey);
