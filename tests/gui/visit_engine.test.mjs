@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { requiredBinary, run, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+import { requiredBinary, run, service, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+import { devtoolsEnv, evaluateInPage, hudAction } from './lib/devtools.mjs';
 
 const A11Y_FLAGS = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --force-renderer-accessibility`.trim();
 const CARD_DEADLINE_MS = 90000;
@@ -72,7 +73,7 @@ async function startWithHook(hook, settings = {}) {
   await control('DELETE', '/visit');
   await control('PUT', '/visit/hook', hook);
   writeSettings({ dictation: { onboarded: true, bar: 'visit', ...settings.dictation }, ...settings.rest });
-  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: A11Y_FLAGS } });
+  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: A11Y_FLAGS, ...devtoolsEnv() } });
   await app.waitForLog('visit mode on for this account', { timeoutMs: 90000 });
   await app.waitForStderr('push-to-talk key watch started');
   return app;
@@ -132,4 +133,43 @@ test('a note with values to check shows its count, then the set-up bar', async (
 test('a hook installed 3.5 s after the page loaded still turns visit mode on', async () => {
   const app = await startWithHook({ install: 'late', lateMs: 3500 });
   assert.ok(app.logLines().some((l) => l.text === 'visit mode on for this account'));
+});
+
+test('a phone visit from the bar is stopped as Virtual with the engine\'s microphone', async () => {
+  const app = await startWithHook({ install: 'load' });
+  await hudAction('visitAudio', 'phone');
+  await app.waitForLog('visit type: phone');
+  await hudAction('visitStart');
+  await card(app, 'Recording visit');
+  await app.waitForLog('visit: phone audio');
+  await sleep(1000);
+  await hudAction('visitStop');
+  await card(app, 'Note ready');
+  const all = await calls();
+  assert.deepEqual(all.find((c) => c.op === 'start').args, [{ microphone: null, stream: '[stream]' }]);
+  assert.deepEqual(all.find((c) => c.op === 'stop').args[1], { template: 'soap', consent: false, examination: 'Virtual' });
+});
+
+test('a reload of the web application while a visit records shows "The recording stopped"', async () => {
+  const app = await startWithHook({ install: 'load' });
+  await tap(CONTROL_R);
+  await card(app, 'Recording visit');
+  await evaluateInPage(/^https:\/\/prod\.tavo\.test\//, 'location.reload(), true');
+  await card(app, 'The recording stopped');
+  assert.ok(app.logLines().some((l) => l.text === 'visit: start'));
+});
+
+test('"reviewVisit" opens the visit in the main window with its id as one path segment', async () => {
+  const app = await startWithHook({
+    install: 'load', uploads: [{ state: 'done', visitId: 'a/b' }], notes: [{ ready: true, verifyCount: 1, text: 'x' }],
+  });
+  await tap(CONTROL_R);
+  await card(app, 'Recording visit');
+  await sleep(500);
+  await tap(CONTROL_R);
+  await card(app, 'Note ready · 1 value to check');
+  await hudAction('reviewVisit');
+  await waitFor('the visit page in the main window', async () =>
+    (await service.requests({ host: 'prod.tavo.test', method: 'GET' })).find((r) => r.path === '/visits/a%2Fb'),
+  { detail: () => app.describe() });
 });
