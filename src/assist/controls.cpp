@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "assist/assist_session.h"
 #include "emr/fill_text.h"
 #include "emr/ui_automation.h"
+#include "platform/pixel_rounding.h"
 
 namespace tavo::assist {
 namespace {
@@ -29,16 +29,6 @@ bool is_container(ElementRole role) {
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 
-std::int32_t screen_coordinate(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);
-    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(rounded);
-}
-
 bool centre_inside(const WindowRect& rect, const WindowRect& window) {
     const double cx = rect.x + rect.width / 2;
     const double cy = rect.y + rect.height / 2;
@@ -49,8 +39,8 @@ bool centre_inside(const WindowRect& rect, const WindowRect& window) {
 // The GTK combo box whose closed form shows this unnamed toggle button, when there is one.
 ElementRef combo_under_button(const App& app, const WindowRect& button) {
     auto& tree = uia_client_for_thread(app);
-    ElementRef at = tree.element_at_point(screen_coordinate(button.x + button.width / 2),
-                                          screen_coordinate(button.y + button.height / 2));
+    ElementRef at = tree.element_at_point(platform::to_int32(button.x + button.width / 2),
+                                          platform::to_int32(button.y + button.height / 2));
     for (int i = 0; at && i <= kind_ancestors; ++i, at = tree.parent(at))
         if (tree.role(at) == ElementRole::ComboBox) return at;
     return nullptr;
@@ -147,7 +137,7 @@ std::optional<std::string> element_label(const App& app, const std::optional<std
 
 std::optional<ElementInfo> element_at_point(const App& app, double x, double y, std::uint32_t pid) {
     auto& tree = uia_client_for_thread(app);
-    ElementRef hit = tree.element_at_point(screen_coordinate(x), screen_coordinate(y));
+    ElementRef hit = tree.element_at_point(platform::to_int32(x), platform::to_int32(y));
     if (!hit || tree.process_id(hit) != pid) return std::nullopt;
     ElementRef at = hit;
     for (int i = 0; at && i <= kind_ancestors; ++i) {

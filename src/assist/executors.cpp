@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "assist/placeholder.h"
 #include "emr/fill_text.h"
 #include "emr/window_info.h"
+#include "platform/pixel_rounding.h"
 
 namespace tavo::assist {
 namespace {
@@ -32,16 +32,6 @@ constexpr auto button_held = 30ms;
 constexpr auto after_move = 40ms;
 constexpr auto after_scroll = 300ms;
 constexpr int max_notches = 10;
-
-std::int32_t screen_coordinate(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);
-    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(rounded);
-}
 
 std::u32string_view trimmed32(const std::u32string& text) { return trim_white_space(std::u32string_view(text)); }
 
@@ -158,7 +148,7 @@ platform::TypingResult type_text_checked(AssistSession& session, std::string_vie
 
 std::expected<void, std::string> move_pointer(AssistSession& session, double x, double y) {
     if (!session.input) return std::unexpected(std::string(platform::input_refused_text));
-    if (auto moved = session.input->move_pointer(screen_coordinate(x), screen_coordinate(y)); !moved) return moved;
+    if (auto moved = session.input->move_pointer(platform::to_int32(x), platform::to_int32(y)); !moved) return moved;
     session.sleep(after_move);
     auto at = session.input->pointer_position();
     if (!at || std::abs(at->x - x) > pointer_tolerance || std::abs(at->y - y) > pointer_tolerance)
@@ -168,10 +158,10 @@ std::expected<void, std::string> move_pointer(AssistSession& session, double x, 
 
 std::expected<void, std::string> click_at(AssistSession& session, double x, double y) {
     if (!session.input) return std::unexpected(std::string(platform::input_refused_text));
-    auto owner = session.input->process_at_point(screen_coordinate(x), screen_coordinate(y));
+    auto owner = session.input->process_at_point(platform::to_int32(x), platform::to_int32(y));
     if (!owner) return std::unexpected(std::string("no window under the point"));
     if (auto moved = move_pointer(session, x, y); !moved) return moved;
-    if (session.input->process_at_point(screen_coordinate(x), screen_coordinate(y)) != owner ||
+    if (session.input->process_at_point(platform::to_int32(x), platform::to_int32(y)) != owner ||
         foreground_process_id(session.app) != owner)
         return std::unexpected(std::string("The window under the pointer changed; not clicked"));
     if (auto down = session.input->left_button(true); !down) return down;
@@ -189,7 +179,7 @@ ActionResult click_control(AssistSession& session, const ElementInfo& element, d
     if (element.kind == ControlKind::Other) return Refused{"not a text box, dropdown or button"};
     if (is_blank(element.name)) return Refused{"that control has no name"};
     if (!inside_window(session, x, y)) return Refused{"outside the EMR window"};
-    if (!session.input || session.input->process_at_point(screen_coordinate(x), screen_coordinate(y)) != session.pid)
+    if (!session.input || session.input->process_at_point(platform::to_int32(x), platform::to_int32(y)) != session.pid)
         return Refused{"another window covers that point"};
     // What is judged is the control under the point now, not the name the caller found earlier.
     auto there = element_at_point(session.app, x, y, session.pid);

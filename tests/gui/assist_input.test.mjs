@@ -6,6 +6,7 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { createInterface } from 'node:readline';
+import { startProgram, stopPrograms } from './lib/index.mjs';
 
 function required(name) {
   const value = process.env[name];
@@ -17,6 +18,7 @@ const running = [];
 
 afterEach(async () => {
   await run('xdotool', ['keyup', 'ctrl', 'Escape']);
+  await stopPrograms();
   for (const child of running.splice(0)) {
     child.kill('SIGTERM');
     await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
@@ -176,4 +178,28 @@ test("a model click from Plan's accessible box lands on Plan in a window wider t
   const y = Math.round(rect.y + rect.height / 2);
   assert.deepEqual(await ask(`point ${x} ${y}`), { result: 'done' });
   assert.equal((await ask('focused')).name, 'Plan');
+});
+
+test('300 remapped characters leave the hotkeys alone; a change of a grabbed key grabs them again', async () => {
+  const app = startProgram();
+  await app.waitForLog(/^hotkeys registered \(\d+ taken by another app\)$/);
+  // Its main window first, so it takes the focus before the chart does, not during the pass.
+  await until('the main window shown', async () =>
+    (await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)])).stdout.trim() !== '', 60);
+  const chart = await startChart(['--geometry', '900x700+0+0']);
+  const ask = await session(chart);
+  const text = 'ŧ€ωé😀'.repeat(60);  // none of them on the US layout: every one on a spare key code
+  await ask(`value plan ${text}`);
+  assert.deepEqual(await ask('click Plan'), { result: 'done' });
+  assert.deepEqual(await ask('type plan'), { result: 'done' });
+  assert.equal((await ask('focused')).text, text);
+  const again = 'hotkeys: grabbed again after a keyboard map change';
+  assert.ok(!app.logLines().some((l) => l.text === again), 'no grab renewed for the spares');
+
+  // The key code of V (Control+Alt+V pastes) given its own symbols again: that one counts.
+  const { stdout } = await run('xmodmap', ['-pke']);
+  const line = stdout.split('\n').find((l) => /^keycode\s+\d+ = v V/.test(l));
+  assert.ok(line, stdout);
+  await run('xmodmap', ['-e', line.trim()]);
+  await app.waitForLog(again);
 });

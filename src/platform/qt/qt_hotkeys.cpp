@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/qt/qt_framework.h"
+#include "shell/diag_log.h"
 
 namespace platform::qt {
 namespace {
@@ -187,6 +188,7 @@ void QtGlobalShortcuts::unregister_all() {
 // One that no longer goes through stays registered without grabs.
 void QtGlobalShortcuts::grab_again() {
     grab_again_pending_ = false;
+    tavo::diag_log("hotkeys: grabbed again after a keyboard map change");
     keymap_ = x11::XcbKeymap::load(connection_);
     for (const auto& [id, registration] : registrations_) ungrab(id);
     for (const auto& [id, registration] : registrations_) (void)grab(id, registration);

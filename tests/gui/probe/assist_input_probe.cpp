@@ -4,7 +4,7 @@
 //
 //   session PID            the pass's EMR window: the shown window of process PID
 //   value NAME TEXT...     the flow value NAME (the rest of the line, as UTF-8)
-//   click LABEL [INDEX]    click_control at the centre of the control LABEL (its INDEX-th
+//   click LABEL [INDEX]    the guard, then click_control at the centre of the control LABEL (its INDEX-th
 //                          like-named one), found by name as a recipe step would
 //   point X Y              a model click at window pixel X, Y (the screenshot is the window)
 //   box LABEL              the rectangle of the first control named LABEL, in window pixels
@@ -109,9 +109,13 @@ int main() {
             words >> label;
             std::optional<std::uint32_t> index;
             if (std::uint32_t i = 0; words >> i) index = i;
+            // As a replayed step: the guard first.
+            Readiness ready = wait_emr_ready(session);
             auto found = find_elements_by_name(app, session.window_rect, session.window, label);
             auto target = found ? match_anchor(*found, Anchor{label, {}, index, {}}) : std::nullopt;
-            if (!target) {
+            if (!std::holds_alternative<readiness::Ready>(ready)) {
+                answer = {{"result", "not ready"}};
+            } else if (!target) {
                 answer = {{"result", "missing"}, {"found", found ? static_cast<int>(found->size()) : -1}};
             } else {
                 const auto [x, y] = point_in_element(target->rect, 0.5, 0.5);
