@@ -160,3 +160,58 @@ test("a hook of another version is no hook, and a failing start names its code",
   assert.deepEqual(await eventWhere(refused, "e.type === 'visitError'"), { type: "visitError", id: 3, code: "permission" });
   await refused.context().close();
 });
+
+// The splice in the page itself: built from its own source, fed 1 s of a carried 300 Hz tone
+// and the fake capture device's 500 Hz tone as the live microphone, its stream recorded.
+test("a carried 300 Hz dictation plays before the live 500 Hz microphone", async () => {
+  const { build } = await import("esbuild");
+  const built = await build({
+    stdin: {
+      contents: `import { spliceCarriedAudio } from "./src/visit/splice"; import { browserAudioApi } from "./src/audio/audio-api"; window.__splice = (c, l) => spliceCarriedAudio(c, l, browserAudioApi(window), { sleep: (ms) => new Promise((r) => setTimeout(r, ms)), now: () => Date.now() });`,
+      resolveDir: process.cwd(),
+      loader: "ts",
+    },
+    bundle: true,
+    format: "iife",
+    write: false,
+  });
+  const context = await browser.newContext({ ignoreHTTPSErrors: true, permissions: ["microphone"] });
+  const page = await context.newPage();
+  await page.goto("https://prod.tavo.test/visits");
+  await page.evaluate(built.outputFiles[0]!.text);
+  const result = await page.evaluate(async () => {
+    const rate = 24000;
+    const carried = new Int16Array(rate);
+    for (let i = 0; i < carried.length; i++) carried[i] = Math.round(Math.sin((2 * Math.PI * 300 * i) / rate) * 12000);
+    const live = await navigator.mediaDevices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+    const splice = (window as any).__splice({ chunks: [carried], samples: carried.length, sampleRate: rate, truncated: false }, live);
+    const context = new AudioContext({ sampleRate: rate });
+    await context.resume();
+    const source = context.createMediaStreamSource(splice.stream);
+    const tap = context.createScriptProcessor(4096, 1, 1);
+    const got: number[] = [];
+    tap.onaudioprocess = (e) => { for (const v of e.inputBuffer.getChannelData(0)) got.push(v); };
+    source.connect(tap);
+    tap.connect(context.destination);
+    await new Promise((r) => setTimeout(r, 2500));
+    await splice.finish();
+    splice.close();
+    await context.close();
+    // Zero crossings per second in 0.25 s windows, from the first loud sample on.
+    const first = got.findIndex((v) => Math.abs(v) > 0.05);
+    const windows: number[] = [];
+    for (let at = first; at + rate / 4 <= got.length; at += rate / 4) {
+      let crossings = 0;
+      for (let i = at + 1; i < at + rate / 4; i++) if ((got[i - 1]! < 0) !== (got[i]! < 0)) crossings++;
+      windows.push(Math.round((crossings / 2) * 4));
+    }
+    return { carriedMs: splice.carriedMs, windows };
+  });
+  await context.close();
+  assert.equal(result.carriedMs, 1000);
+  const near = (hz: number, want: number) => Math.abs(hz - want) < want * 0.1;
+  const carriedPart = result.windows.slice(0, 3);
+  const livePart = result.windows.slice(5, 8);
+  assert.ok(carriedPart.length === 3 && carriedPart.every((hz) => near(hz, 300)), `carried first: ${result.windows}`);
+  assert.ok(livePart.length === 3 && livePart.every((hz) => near(hz, TONE_HZ)), `live after it: ${result.windows}`);
+});
