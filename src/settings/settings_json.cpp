@@ -553,6 +553,10 @@ ReadResult<nlohmann::json> parse_settings_json(std::string_view text) {
     return TreeBuilder<Json, false>().parse(text);
 }
 
+ReadResult<nlohmann::ordered_json> parse_json_keeping_repeats(std::string_view text) {
+    return parse_keeping_repeats(text);
+}
+
 ReadResult<Settings> read_settings_text(std::string_view t) {
     return from_text<Settings>(t, [](const TextJson& v) { return read_settings_t(v); });
 }

@@ -50,6 +50,10 @@ ReadResult<BarMode> read_bar_mode_text(std::string_view text);
 // range of a double fail.
 ReadResult<nlohmann::json> parse_settings_json(std::string_view text);
 
+// Any JSON value from text with every occurrence of a repeated key kept in its object, so that
+// a reader can refuse a repeated member (same rules as the readers from text above).
+ReadResult<nlohmann::ordered_json> parse_json_keeping_repeats(std::string_view text);
+
 // Enumeration texts as stored ("production", "hold", ...).
 std::string_view environment_text(Environment value);
 std::string_view dictation_mode_text(DictationMode value);
