@@ -5,44 +5,20 @@
 //   tests/gui/session node --test tests/gui/visit.test.mjs
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { accessibleTree, requiredBinary, run, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+import { accessibleTree, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+import {
+  clearProgramSettings as clearSettings, CONTROL_R, standInControl as control, tapKey as tap,
+  writeProgramSettings as writeSettings,
+} from './lib/scripted-program.mjs';
 
 const A11Y_FLAGS = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --force-renderer-accessibility`.trim();
 // The watchdog and the set-up timer take seconds; the deadline leaves room for a slow machine.
 const CARD_DEADLINE_MS = 90000;
-const CONTROL_R = 0xffe4;
 
-async function control(method, pathname, body) {
-  const res = await fetch(`${sessionEnv().TAVO_SERVICE_CONTROL}${pathname}`, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`stand-in control ${method} ${pathname}: ${answer.error ?? res.status}`);
-  return answer;
-}
 const queue = (events) => control('POST', '/ptt/events', events);
 const visitCommands = async () => (await control('GET', '/ptt/commands')).map((c) => c.command)
   .filter((c) => typeof c.type === 'string' && c.type.startsWith('visit'));
-
-function writeSettings(record) {
-  const folder = path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop');
-  fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify(record), { mode: 0o600 });
-}
-function clearSettings() {
-  fs.rmSync(path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop'), { recursive: true, force: true });
-}
-
-async function tap(sym) {
-  const probe = requiredBinary('TAVO_KEY_PROBE_BIN', 'the key probe');
-  await run(probe, ['key', String(sym), 'down']);
-  await run(probe, ['key', String(sym), 'up']);
-}
 
 const shows = (text) => (n) => n.name === text || n.text === text;
 const READY = {

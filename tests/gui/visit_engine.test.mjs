@@ -8,63 +8,17 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { requiredBinary, run, service, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+import { run, service, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
 import { devtoolsEnv, evaluateInPage, hudAction } from './lib/devtools.mjs';
+import {
+  clearProgramSettings as clearSettings, CONTROL_R, standInControl as control, tapKey as tap,
+  writeProgramSettings as writeSettings,
+} from './lib/scripted-program.mjs';
+import { loudFrequency, toneWav } from '../service/lib/tone.mjs';
 
 const A11Y_FLAGS = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --force-renderer-accessibility`.trim();
 const CARD_DEADLINE_MS = 90000;
-const CONTROL_R = 0xffe4;
 const TONE_HZ = 440;
-
-async function control(method, pathname, body) {
-  const res = await fetch(`${sessionEnv().TAVO_SERVICE_CONTROL}${pathname}`, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`stand-in control ${method} ${pathname}: ${res.status} ${await res.text()}`);
-  return res.headers.get('content-type')?.includes('json') ? res.json() : Buffer.from(await res.arrayBuffer());
-}
-
-function writeSettings(record) {
-  const folder = path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop');
-  fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify(record), { mode: 0o600 });
-}
-function clearSettings() {
-  fs.rmSync(path.join(sessionEnv().XDG_CONFIG_HOME, 'app.tavo.desktop'), { recursive: true, force: true });
-}
-
-async function tap(sym) {
-  const probe = requiredBinary('TAVO_KEY_PROBE_BIN', 'the key probe');
-  await run(probe, ['key', String(sym), 'down']);
-  await run(probe, ['key', String(sym), 'up']);
-}
-
-function toneWav(hz, seconds, rate = 48000) {
-  const samples = Math.round(seconds * rate);
-  const data = Buffer.alloc(samples * 2);
-  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 16000), i * 2);
-  const head = Buffer.alloc(44);
-  head.write('RIFF', 0); head.writeUInt32LE(36 + data.length, 4); head.write('WAVE', 8); head.write('fmt ', 12);
-  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22); head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32); head.writeUInt16LE(16, 34); head.write('data', 36);
-  head.writeUInt32LE(data.length, 40);
-  return Buffer.concat([head, data]);
-}
-
-// The main frequency of a 16-bit mono WAV's loud part, from its zero crossings.
-function loudFrequency(wav) {
-  const rate = wav.readUInt32LE(24);
-  const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
-  let first = -1;
-  let last = -1;
-  for (let i = 0; i < samples.length; i++) if (Math.abs(samples[i]) > 1500) { if (first < 0) first = i; last = i; }
-  if (first < 0 || last - first < rate / 2) return { hz: 0, seconds: first < 0 ? 0 : (last - first) / rate };
-  let crossings = 0;
-  for (let i = first + 1; i <= last; i++) if ((samples[i - 1] < 0) !== (samples[i] < 0)) crossings++;
-  return { hz: crossings / 2 / ((last - first) / rate), seconds: (last - first) / rate };
-}
 
 const shows = (text) => (n) => n.name === text || n.text === text;
 const card = (app, title) => waitForAccessible(app.pid, `the card "${title}"`, shows(title), { timeoutMs: CARD_DEADLINE_MS });

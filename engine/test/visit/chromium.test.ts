@@ -11,6 +11,8 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { startStandIn, type StandIn } from "../dictation/support/stand-in";
+// @ts-expect-error: the stand-in's helpers are plain JavaScript
+import { loudFrequency, toneWav } from "../../../tests/service/lib/tone.mjs";
 
 const TONE_HZ = 500;
 let standIn: StandIn;
@@ -20,31 +22,6 @@ let out: string;
 
 type Event = { type: string; [key: string]: unknown };
 
-function toneWav(hz: number, seconds: number, rate = 48_000): Buffer {
-  const samples = Math.round(seconds * rate);
-  const data = Buffer.alloc(samples * 2);
-  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 12_000), i * 2);
-  const head = Buffer.alloc(44);
-  head.write("RIFF", 0); head.writeUInt32LE(36 + data.length, 4); head.write("WAVE", 8); head.write("fmt ", 12);
-  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22); head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32); head.writeUInt16LE(16, 34); head.write("data", 36);
-  head.writeUInt32LE(data.length, 40);
-  return Buffer.concat([head, data]);
-}
-
-// The main frequency of a 16-bit mono WAV's loud part, from its zero crossings.
-function loudFrequency(wav: Buffer): { hz: number; loudSeconds: number } {
-  const rate = wav.readUInt32LE(24);
-  const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
-  const loud: number[] = [];
-  for (let i = 0; i < samples.length; i++) if (Math.abs(samples[i]!) > 1500) loud.push(i);
-  if (loud.length < rate / 10) return { hz: 0, loudSeconds: loud.length / rate };
-  const first = loud[0]!, last = loud.at(-1)!;
-  let crossings = 0;
-  for (let i = first + 1; i <= last; i++) if ((samples[i - 1]! < 0) !== (samples[i]! < 0)) crossings++;
-  return { hz: crossings / 2 / ((last - first) / rate), loudSeconds: (last - first) / rate };
-}
-
 before(async () => {
   standIn = await startStandIn();
   out = mkdtempSync(join(tmpdir(), "tavo-engine-visit-"));
@@ -52,7 +29,7 @@ before(async () => {
   await bundle({ outDir: out, libDir: out });
   engine = readFileSync(join(out, "engine.js"), "utf8");
   const capture = join(out, "tone.wav");
-  writeFileSync(capture, toneWav(TONE_HZ, 30));
+  writeFileSync(capture, toneWav(TONE_HZ, 30, 48_000, 12_000));
   browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     headless: true,
@@ -124,7 +101,7 @@ test("an in-person visit through the hook: the tone is in the filed WAV and the 
   assert.deepEqual([visits[0]!.template, visits[0]!.examination], ["soap", null], "in person: no examination given");
   const res = await fetch(`http://127.0.0.1:${standIn.controlPort}/visit/wav/${visits[0]!.visitId}`);
   const heard = loudFrequency(Buffer.from(await res.arrayBuffer()));
-  assert.ok(heard.loudSeconds > 1.5, `recorded ${heard.loudSeconds} s of the tone`);
+  assert.ok(heard.seconds > 1.5, `recorded ${heard.seconds} s of the tone`);
   assert.ok(Math.abs(heard.hz - TONE_HZ) < TONE_HZ * 0.05, `heard ${heard.hz} Hz`);
 
   const calls = ((await standIn.control("GET", "/visit/calls")).json as { op: string; args: unknown[] }[]);
