@@ -158,6 +158,20 @@ test('Sign is never clicked, Signature is; the drop-down takes Ontario; index 1 
   assert.ok(!activations(chart).includes('sign'), 'no activation of Sign in the journal');
 });
 
+test('another chart in the same window ends the pass', async () => {
+  const chart = await startChart(['--geometry', '900x700+0+0']);
+  const ask = await session(chart);
+  assert.deepEqual(await ask('ready'), { result: 'ready' });
+  process.kill(chart.pid, 'SIGUSR1');
+  await until('the new title', () => chart.journal.some((e) => e.event === 'title' && e.text === 'Chart: Grace Hopper'));
+  await ask('value plan Rest');
+  assert.deepEqual(await ask('type plan'), {
+    result: 'fatal',
+    text: 'The EMR window changed (another chart?); nothing more was typed',
+  });
+  assert.deepEqual(changes(chart, 'visit-plan'), []);
+});
+
 test('a window that keeps taking the focus ends the pass before anything is typed', async () => {
   const chart = await startChart(['--geometry', '900x700+0+0', '--steal-focus'], { inFront: false });
   const ask = await session(chart);
@@ -181,11 +195,10 @@ test("a model click from Plan's accessible box lands on Plan in a window wider t
 });
 
 test('300 remapped characters leave the hotkeys alone; a change of a grabbed key grabs them again', async () => {
-  const app = startProgram();
+  // Started for a paste with nothing to paste, so no window of its own comes in front.
+  const app = startProgram({ args: ['--paste'] });
   await app.waitForLog(/^hotkeys registered \(\d+ taken by another app\)$/);
-  // Its main window first, so it takes the focus before the chart does, not during the pass.
-  await until('the main window shown', async () =>
-    (await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)])).stdout.trim() !== '', 60);
+  await app.waitForLog('action: Paste');
   const chart = await startChart(['--geometry', '900x700+0+0']);
   const ask = await session(chart);
   const text = 'ŧ€ωé😀'.repeat(60);  // none of them on the US layout: every one on a spare key code
