@@ -163,7 +163,8 @@ export default function register(service) {
   });
 
   // The ordinary web-app page loads the relay while it is on.
-  service.webAppHead = () => (ptt.relay ? '<script src="/__ptt/relay.js"></script>' : '');
+  const previousHead = service.webAppHead;
+  service.webAppHead = () => (previousHead?.() ?? '') + (ptt.relay ? '<script src="/__ptt/relay.js"></script>' : '');
 
   (service.controlRoutes ??= []).push((app) => {
     app.post('/ptt/scripted', (req, res) => {
