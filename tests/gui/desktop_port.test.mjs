@@ -49,8 +49,9 @@ async function startWindow(exe, args = []) {
   running.push(child);
   const window = { state: null };
   createInterface({ input: child.stdout }).on('line', (line) => {
-    const space = line.indexOf(' ');
-    if (space > 0) window.state = JSON.parse(line.slice(space + 1));
+    // Only its "ready" and "state" records; the event lines between them are not JSON.
+    const match = /^(ready|state) (.*)$/.exec(line);
+    if (match) window.state = JSON.parse(match[2]);
   });
   await until(`${exe} to be ready`, () => window.state !== null);
   window.id = window.state.window;

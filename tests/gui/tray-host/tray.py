@@ -34,12 +34,16 @@ def fail(text):
     sys.exit(1)
 
 
-def call(bus, name, path, interface, method, args, reply_type):
+def call(bus, name, path, interface, method, args, reply_type, ended_ok=False):
     try:
         return bus.call_sync(name, path, interface, method, args,
                              GLib.VariantType.new(reply_type) if reply_type else None,
                              Gio.DBusCallFlags.NONE, TIMEOUT_MS, None)
     except GLib.Error as error:
+        # A click that quits the program ends it before its empty reply: the event was taken.
+        if ended_ok and Gio.DBusError.get_remote_error(error) == "org.freedesktop.DBus.Error.NoReply" \
+                and "disconnected" in error.message:
+            return None
         fail(f"{interface}.{method} on {name}{path}: {error.message}")
 
 
@@ -121,7 +125,7 @@ def main(argv):
     elif command == "event" and len(argv) == 4:
         name, menu_path = menu_of(bus)
         call(bus, name, menu_path, MENU_INTERFACE, "Event",
-             GLib.Variant("(isvu)", (int(argv[2]), argv[3], GLib.Variant("i", 0), 0)), None)
+             GLib.Variant("(isvu)", (int(argv[2]), argv[3], GLib.Variant("i", 0), 0)), None, ended_ok=True)
         result = {"sent": argv[3], "id": int(argv[2])}
     elif command == "about-to-show" and len(argv) == 3:
         name, menu_path = menu_of(bus)
