@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  accessibleTree, getClipboard, requiredBinary, run, sessionEnv, setClipboard, startProgram, startTestEmr,
+  accessibleTree, getClipboard, requiredBinary, run, service, sessionEnv, setClipboard, startProgram, startTestEmr,
   stopPrograms, stopTestEmrs, waitFor, waitForAccessible,
 } from './lib/index.mjs';
 
@@ -21,16 +21,7 @@ const CONTROL_R = 0xffe4;
 const SPACE = 0x20;
 const F5 = 0xffc2;
 
-async function control(method, pathname, body) {
-  const res = await fetch(`${sessionEnv().TAVO_SERVICE_CONTROL}${pathname}`, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await res.json();
-  if (!res.ok) throw new Error(`stand-in control ${method} ${pathname}: ${answer.error ?? res.status}`);
-  return answer;
-}
+const control = (method, pathname, body) => service.control(method, pathname, body);
 const queue = (events) => control('POST', '/ptt/events', events);
 // The dictation commands the page received, in order (the bar's level preview left out).
 const commands = async () => (await control('GET', '/ptt/commands')).map((c) => c.command)
