@@ -1,5 +1,6 @@
 #include "dictation/bar_actions.h"
 
+#include "dictation/delivery.h"
 #include "dictation/visit_actions.h"
 #include "settings/settings.h"
 #include "shell/tray_commands.h"
@@ -9,6 +10,7 @@ namespace tavo {
 // Only the actions that land on tray commands are built yet; the others are dropped.
 void hud_action_dispatch(const App& app, const std::string& action, const std::optional<std::string>& value) {
     if (visit_bar_action(app, action, value)) return;
+    if (delivery_bar_action(app, action)) return;
     if (action == "guide") {
         open_dictation_guide(app);
     } else if (action == "retryHotkeys") {

@@ -30,10 +30,10 @@ struct DeliveryCard {
 struct ReportFacts {
     PasteOutcome outcome;
     bool updated = false;
-    std::optional<std::string> guard_message;
+    std::optional<std::string> guard_message = std::nullopt;
     std::uint64_t verify_count = 0;
     // The cleanup text when a Smart report was pasted with its words as said kept.
-    std::optional<std::string> word_for_word;
+    std::optional<std::string> word_for_word = std::nullopt;
     DictationKind kind = DictationKind::Radiology;
 };
 

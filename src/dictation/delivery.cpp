@@ -193,4 +193,26 @@ void open_report_in_tavo(const App& app, const std::optional<nlohmann::json>& gu
     open_in_main_window(app, visit_review_address(origin, visit));
 }
 
+bool delivery_bar_action(const App& app, const std::string& action) {
+    auto& ptt = state<PttState>(app);
+    if (action == "openReport") {
+        std::optional<nlohmann::json> guard = ptt.last_guard.get();
+        show_ready_bar(app);
+        start_delivery("tavo-open-rep", [app, guard = std::move(guard)] { open_report_in_tavo(app, guard); });
+    } else if (action == "undoMacro") {
+        start_delivery("tavo-undo", [app] { undo_macro(app); });
+    } else if (action == "useOriginal") {
+        start_delivery("tavo-original", [app] { use_original(app); });
+    } else if (action == "editReplace") {
+        start_delivery("tavo-replace", [app] { replace_selection(app); });
+    } else if (action == "editCancel") {
+        ptt.pending_edit.set(std::nullopt);
+        diag_log("selection edit: cancelled");
+        show_ready_bar(app);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tavo

@@ -31,6 +31,10 @@ void use_original(const App& app);
 void replace_selection(const App& app);
 void open_report_in_tavo(const App& app, const std::optional<nlohmann::json>& guard);
 
+// The bar actions that start these: openReport, undoMacro, useOriginal, editReplace and
+// editCancel (which drops the waiting rewrite). False for any other action. Main thread.
+bool delivery_bar_action(const App& app, const std::string& action);
+
 // Starts one of the above on a thread of its own (the bar actions and the result handling
 // must not wait for the clipboard or keys).
 void start_delivery(const char* name, std::function<void()> work);

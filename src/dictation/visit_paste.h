@@ -8,9 +8,8 @@
 
 namespace tavo {
 
-// Delivers the note to `target_pid` and shows the outcome on the Visit bar. The paste into
-// another application's focus is not built for visit notes yet: the note is only copied for
-// the user ("Note copied", logged as Copied(NotPasted)); nothing is typed.
+// Pastes the note into the focused field of `target_pid` (none: it is only copied) and shows
+// the outcome on the Visit bar. Worker threads only.
 void paste_outcome_on_bar(const App& app, const std::string& note, std::optional<std::uint32_t> target_pid);
 
 }  // namespace tavo

@@ -484,7 +484,7 @@ TEST_P(VisitNotes, TheNoteGoesToReviewPasteOrSendToEmr) {
 INSTANTIATE_TEST_SUITE_P(SendToEmr, VisitNotes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
-TEST_F(Visits, PasteNoteCopiesTheKeptNoteOnly) {
+TEST_F(Visits, PasteNotePastesTheKeptNoteOnly) {
     act("pasteNote");
     EXPECT_TRUE(fake.lines_starting("visit: note delivered").empty()) << "no note kept: nothing";
     const std::uint64_t id = run_to_writing();
@@ -492,9 +492,9 @@ TEST_F(Visits, PasteNoteCopiesTheKeptNoteOnly) {
     act("pasteNote");
     pump_until([&] { return !fake.lines_starting("visit: note delivered").empty(); });
     EXPECT_EQ(fake.lines_starting("visit: note delivered"),
-              std::vector<std::string>{"visit: note delivered: Copied(NotPasted)"});
-    EXPECT_EQ(fake.desk.clip.text(), "Plan: rest");
-    EXPECT_TRUE(fake.desk.keys.events().empty()) << "nothing is typed";
+              std::vector<std::string>{"visit: note delivered: Pasted { replaceable: false }"});
+    EXPECT_EQ(fake.desk.keys.events(), (std::vector<std::string>{"Control down", "V down", "V up", "Control up", "end"}));
+    EXPECT_EQ(fake.desk.clip.text(), std::nullopt) << "the empty clipboard is empty again";
 }
 
 TEST_F(Visits, BadValuesOfTheBarSendNothing) {
