@@ -22,6 +22,10 @@ test("parseDictationMarker", () => {
     ["other source reads as dictation", line('{"v":1,"source":"radio","extra":true}'), { aliases: [], body: "", rules: "", source: "dictation" }],
     ["aliases cleaned", line(JSON.stringify({ v: 1, aliases: [" Chest \t x-ray ", "chest X-RAY", "  ", "c".repeat(90)] })),
       { aliases: ["Chest x-ray", "c".repeat(80)], body: "", rules: "", source: "dictation" }],
+    ["a marker line ending in CR LF is not a marker line", `${line('{"v":1}')}\r\nBody`, null],
+    ["CR LF kept in the body", `${line('{"v":1}')}\nA\r\nB`, { aliases: [], body: "A\r\nB", rules: "", source: "dictation" }],
+    ["aliases cut at 80 UTF-16 units", line(JSON.stringify({ v: 1, aliases: ["😀".repeat(41)] })),
+      { aliases: ["😀".repeat(40)], body: "", rules: "", source: "dictation" }],
     ["rules line ends and trim", line(JSON.stringify({ v: 1, rules: "  a\r\nb\rc  " })), { aliases: [], body: "", rules: "a\nb\nc", source: "dictation" }],
   ];
   for (const [name, input, want] of rows) assert.deepEqual(parseDictationMarker(input), want, name);
