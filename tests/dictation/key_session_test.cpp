@@ -3,6 +3,7 @@
 // front application, the watchdog, the page reload).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -618,6 +619,41 @@ TEST_F(KeySessionFixture, ChooseTemplateRemembersItForTheKindSetNow) {
     choose_template(app, "c7");
     EXPECT_EQ(fake.settings().dictation.lastClinicalTemplateId, "c7");
     EXPECT_EQ(fake.settings().dictation.lastTemplateId, "t2");
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST_F(KeySessionFixture, AnOrdinaryHotkeyAsTheDictationKey) {
+    fake.shared().settings.lock()->dictation.hotkey = "Control+Alt+F8";
+    auto field = fakes::fake_element(platform::ElementRole::Edit, emr_pid);
+    field->edit = platform::EditTraits{.editable = true, .editable_text = true, .text = true};
+    fake.desk.tree.focused = field;
+    // The hotkey gives only presses and releases, through the same queue as the hook's events.
+    key(0);
+    EXPECT_EQ(view().detail, "Release Ctrl+Alt+F8 to paste \u00b7 French");
+    EXPECT_EQ(view().keyLabel, "Ctrl+Alt+F8");
+    key(1);
+    EXPECT_EQ(session().status, S::Recording);
+    EXPECT_TRUE(session().latched);
+    key(0);
+    key(1);
+    EXPECT_EQ(types(), (std::vector<std::string>{"start", "stop"}));
+    // Hold mode with another key than Right Ctrl: no copy is tried, so no chord is pressed.
+    fake.advance(100ms);
+    EXPECT_TRUE(fake.desk.keys.events().empty());
+
+    // The same field with Right Ctrl as the key: the copy is tried.
+    end_dictation_on_reload(app);
+    fake.shared().settings.lock()->dictation.hotkey = "RightControl";
+    key(1);
+    key(0);
+    fake.advance(100ms);
+    const auto keys = fake.desk.keys.events();
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "C down"), keys.end());
 }
 
 }  // namespace
