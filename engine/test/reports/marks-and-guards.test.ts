@@ -60,3 +60,32 @@ test("guards with the marks switch on: narrowed against the report's lines", () 
   const guard = failing({ missing: [1] });
   assert.equal(neutralGuard(guard, true), guard, "kept as the service gave it");
 });
+
+test("sendDictationOutcome: the report's marks and verifyCount by switch and setting; a late outcome is not saved", async () => {
+  const { sendDictationOutcome } = await import("../../src/reports/send-outcome");
+  const outcome = {
+    kind: "report" as const, report: "Nodule 5 mm [verify]", template: { id: "t1", name: "Chest CT" }, pickedBy: "menu" as const,
+    guard: null, updated: false, fillMs: 3, route: "primary" as const, generation: 1,
+  };
+  const rows: [string, boolean, boolean, string, number][] = [
+    ["marks off", false, true, "Nodule 5 mm", 0],
+    ["marks kept, mark-unsure on", true, true, "Nodule 5 mm [verify]", 1],
+    ["marks kept, mark-unsure off", true, false, "Nodule 5 mm", 1],
+  ];
+  for (const [name, keep, unsure, report, count] of rows) {
+    const sent: Record<string, unknown>[] = [];
+    let saves = 0;
+    await sendDictationOutcome({
+      emit: (e) => sent.push(e), report: { save: async () => { saves += 1; return "v1"; } }, templates: () => [], now: () => 0,
+      markUnsure: () => unsure, keepVerifyMarks: keep,
+    }, 2, outcome, { fillMs: 3 });
+    assert.deepEqual([sent[0]!.report, sent[0]!.verifyCount], [report, count], name);
+    assert.deepEqual([sent[1]!.type, sent[1]!.ok, sent[1]!.visitId, saves], ["saved", true, "v1", 1], name);
+  }
+  const sent: Record<string, unknown>[] = [];
+  await sendDictationOutcome({
+    emit: (e) => sent.push(e), report: { save: async () => assert.fail("a late outcome is saved") }, templates: () => [], now: () => 0,
+    markUnsure: () => true,
+  }, 2, { ...outcome, generation: -1 }, { fillMs: 3 });
+  assert.deepEqual([sent[1]!.ok, sent[1]!.visitId], [false, null]);
+});
