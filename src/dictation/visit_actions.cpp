@@ -33,8 +33,6 @@ namespace {
 
 bool visit_live(VisitStatus status) { return status == VisitStatus::Starting || status == VisitStatus::Recording; }
 
-VisitRecording recording_now(const App& app) { return recording_copy(app); }
-
 void store_bar_mode(const App& app, BarMode mode) {
     Settings settings = state<AppState>(app).settings.get();
     if (settings.dictation.bar == mode) return;
@@ -95,7 +93,7 @@ void carry_dictation_into_visit(const App& app) {
 void switch_bar(const App& app, const std::string& target) {
     const bool to_visit = target == "visit";
     const DictationNow dictation = dictation_now(app);
-    if (visit_in_hand(recording_now(app).status) || dictation == DictationNow::Busy ||
+    if (visit_in_hand(recording_copy(app).status) || dictation == DictationNow::Busy ||
         (dictation == DictationNow::Recording && !to_visit)) {
         diag_log("recording bar: switch refused while recording");
         return;
@@ -203,12 +201,12 @@ bool visit_bar_action(const App& app, const std::string& action, const std::opti
         }
         if (stopped) visit_stop(app, *stopped);
     } else if (action == "visitPause" || action == "visitResume") {
-        const VisitRecording recording = recording_now(app);
+        const VisitRecording recording = recording_copy(app);
         if (visit_live(recording.status))
             (void)send_ptt_command(app, action == "visitPause" ? visit_pause_command(recording.id)
                                                                : visit_resume_command(recording.id));
     } else if (action == "visitDiscard") {
-        if (visit_live(recording_now(app).status))
+        if (visit_live(recording_copy(app).status))
             show_visit_card(app, {"confirm-discard", "warn", "Discard this recording?", "It can't be recovered.",
                                   {"visitDiscardConfirm", "visitKeep"}});
     } else if (action == "visitDiscardConfirm") {
@@ -223,11 +221,11 @@ bool visit_bar_action(const App& app, const std::string& action, const std::opti
         if (discarded) {
             diag_log("visit: discarded");
             (void)send_ptt_command(app, visit_discard_command(*discarded));
-            stop_call_audio(app);
+            stop_call_audio(app, *discarded);
         }
         refresh_bar(app);
     } else if (action == "visitKeep") {
-        const VisitRecording recording = recording_now(app);
+        const VisitRecording recording = recording_copy(app);
         if (recording.status == VisitStatus::Recording) show_visit_card(app, live_card(app, recording.paused));
     } else if (action == "visitClose") {
         close_visit_bar(app);
@@ -256,7 +254,7 @@ bool visit_bar_action(const App& app, const std::string& action, const std::opti
         set_visit_note_language(app, *language);
     } else if (action == "visitAudio") {
         if (!value || (*value != "inPerson" && *value != "virtual" && *value != "phone")) return true;
-        if (visit_in_hand(recording_now(app).status)) return true;
+        if (visit_in_hand(recording_copy(app).status)) return true;
         diag_log(fmt::format("visit type: {}", *value));
         update_visit_view(app, [&](HudState& hud) {
             hud.visit.audio = *value;
