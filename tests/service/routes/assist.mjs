@@ -15,6 +15,8 @@
 //   PUT    /assist/early-access     the `earlyAccess` of /api/v2/me (any JSON; null: as it is)
 //   PUT    /assist/hand-over        {flow, values, context} for the hand-over page
 //   GET    /assist/recipes          the stored recipes
+//   PUT    /assist/recipes/:emr/:flow   the answer of that recipe read, stored as given (any
+//                                   JSON, also one no reader takes); DELETE forgets it
 //   DELETE /assist                  back to the defaults
 import express from 'express';
 import { loadContractModule, refusal } from '../lib/emr-contract.mjs';
@@ -212,6 +214,14 @@ export default async function register(service) {
       res.json({ ok: true });
     });
     control.get('/assist/recipes', (_req, res) => res.json(Object.fromEntries(scenario.recipes)));
+    control.put('/assist/recipes/:emr/:flow', (req, res) => {
+      scenario.recipes.set(`${req.params.emr}/${req.params.flow}`, req.body);
+      res.json({ ok: true });
+    });
+    control.delete('/assist/recipes/:emr/:flow', (req, res) => {
+      scenario.recipes.delete(`${req.params.emr}/${req.params.flow}`);
+      res.json({ ok: true });
+    });
     control.delete('/assist', (_req, res) => {
       service.assist.reset();
       res.json({ ok: true });
