@@ -88,6 +88,8 @@ async function until(page: Page, test: string, ms = 25_000): Promise<void> {
 async function dictate(page: Page, id: number, audio: Buffer, options: { templateId?: string | null; selection?: string; last: string[] }): Promise<Event[]> {
   await command(page, { type: "start", id, kind: "radiology", templateId: options.templateId ?? null, language: "eng", testAudio: audio.toString("base64") });
   await until(page, `window.__events.some((e) => e.id === ${id} && (e.type === "error" || (e.type === "state" && e.phase === "listening")))`);
+  const early = (await events(page)).find((e) => e.id === id && e.type === "error");
+  assert.equal(early, undefined, `dictation ${id} failed before it listened`);
   // Long enough for the longest sentence to be played in whole.
   await new Promise((resolve) => setTimeout(resolve, 6000));
   const from = (await events(page)).length;
