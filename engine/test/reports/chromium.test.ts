@@ -165,6 +165,36 @@ test("a fill refused for its language is repeated without it; a 401 is signed ou
   }
 });
 
+test("a fill held while a new report starts: its result still goes out, and it saves nothing", async () => {
+  await standIn.control("PUT", "/reports", { fill: { hold: true } });
+  const { context, page } = await enginePage();
+  try {
+    await command(page, { type: "start", id: 1, kind: "radiology", templateId: CHEST_CT_ID, language: "eng", testAudio: wavs.more!.toString("base64") });
+    await until(page, `window.__events.some((e) => e.id === 1 && e.type === "state" && e.phase === "listening")`);
+    await new Promise((resolve) => setTimeout(resolve, 6000));
+    await command(page, { type: "stop", id: 1, selection: null });
+    await waitFor(async () => (await standIn.control("GET", "/reports")).json.held.fill === 1);
+    await command(page, { type: "newReport" });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await standIn.control("POST", "/reports/release", { what: "fill" });
+    await until(page, `window.__events.some((e) => e.id === 1 && e.type === "saved")`, 45_000);
+    const mine = (await events(page)).filter((e) => e.id === 1 && (e.type === "result" || e.type === "saved"));
+    assert.deepEqual(mine.map((e) => [e.type, e.kind ?? e.ok]), [["result", "report"], ["saved", false]]);
+    assert.match(String(mine[0]!.report), /the nodule is stable$/, "the clinician's words are delivered");
+    assert.deepEqual((await standIn.control("GET", "/reports")).json.saves, [], "nothing written into the new report");
+  } finally {
+    await context.close();
+  }
+});
+
+async function waitFor(check: () => Promise<boolean>, ms = 45_000): Promise<void> {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error("timed out");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 test("openReport: the web app shows the report after the push and takes the guard once; without it the page loads after 4 s", async () => {
   for (const shows of [true, false]) {
     await standIn.control("PUT", "/reports", { visitPage: { showsOnPopstate: shows } });
