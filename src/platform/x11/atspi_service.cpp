@@ -3,6 +3,7 @@
 #include <atspi/atspi-gmain.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -93,13 +94,19 @@ bool AtspiService::run(std::chrono::milliseconds deadline, std::function<void()>
         return true;
     }
     auto meet = std::make_shared<Rendezvous>();
-    post([meet, work = std::move(work)] {
+    // libatspi's timeout is process-wide and every call runs on this thread: set it per request
+    // so that one unanswered call cannot outlast a short poll's deadline.
+    const int call_timeout_ms =
+        static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(deadline.count(), 1, method_timeout_ms));
+    post([meet, call_timeout_ms, work = std::move(work)] {
         {
             std::lock_guard lock(meet->mutex);
             if (meet->abandoned) return;
             meet->started = true;
         }
+        atspi_set_timeout(call_timeout_ms, startup_timeout_ms);
         work();
+        atspi_set_timeout(method_timeout_ms, startup_timeout_ms);
         std::lock_guard lock(meet->mutex);
         meet->done = true;
         meet->done_cv.notify_all();
