@@ -1,14 +1,19 @@
 // Visit recording through the real program, the real page engine and the stand-in's visit hook
 // on the web-app page: an in-person visit whose tone, played into the session's "mic" sink, is
 // in the filed recording and whose note comes back as "Note ready"; a note with values to check
-// followed by the set-up bar; and a hook installed late that still turns visit mode on.
+// followed by the set-up bar; a hook installed late that still turns visit mode on; and, with
+// bar actions sent over the DevTools port as the bar page sends them, a phone visit, a reload
+// while recording, the review of a visit whose id needs escaping, and the note sent into the
+// test EMR window.
 //   tests/gui/session node --test tests/gui/visit_engine.test.mjs
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { run, service, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+import {
+  run, service, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitFor, waitForAccessible,
+} from './lib/index.mjs';
 import { devtoolsEnv, evaluateInPage, hudAction } from './lib/devtools.mjs';
 import {
   clearProgramSettings as clearSettings, CONTROL_R, standInControl as control, tapKey as tap,
@@ -42,6 +47,7 @@ before(async () => {
   assert.match(sinks, /\bmic\b/, 'the session\'s "mic" sink');
 });
 afterEach(async () => {
+  await stopTestEmrs();
   await stopPrograms();
   await control('DELETE', '/visit');
   clearSettings();
@@ -126,4 +132,45 @@ test('"reviewVisit" opens the visit in the main window with its id as one path s
   await waitFor('the visit page in the main window', async () =>
     (await service.requests({ host: 'prod.tavo.test', method: 'GET' })).find((r) => r.path === '/visits/a%2Fb'),
   { detail: () => app.describe() });
+});
+
+const SECTIONS = {
+  subjective: 'Cough for three days',
+  objective: 'Afebrile, chest clear',
+  assessment: 'Viral bronchitis',
+  plan: 'Rest and fluids',
+};
+const SOAP_NOTE = Object.entries(SECTIONS).map(([key, text]) => `${key[0].toUpperCase()}${key.slice(1)}: ${text}`).join('\n');
+
+// A push button of the program's Send to EMR card, clicked where it is drawn.
+async function clickCardButton(app, name) {
+  const node = await waitForAccessible(app.pid, `the card's "${name}" button`,
+    (n) => n.role === 'push button' && `${n.name ?? ''} ${n.text ?? ''}`.includes(name) && n.extents && n.extents[2] > 0,
+    { timeoutMs: CARD_DEADLINE_MS });
+  const [x, y, w, h] = node.extents;
+  await run('xdotool', ['mousemove', String(Math.round(x + w / 2)), String(Math.round(y + h / 2)), 'click', '1']);
+}
+
+test('"insertEmr" fills the test EMR window from the visit just recorded', async () => {
+  const app = await startWithHook(
+    { install: 'load', notes: [{ ready: true, verifyCount: 0, text: SOAP_NOTE, title: 'Visit' }] },
+    { rest: { emr: { enabled: true } } },
+  );
+  const emr = await startTestEmr({ args: ['--layout', 'soap', '--geometry', '1860x1000+30+30'] });
+  await run('xdotool', ['windowactivate', '--sync', String(Number(emr.ready.window))]);
+  await tap(CONTROL_R);
+  await card(app, 'Recording visit');
+  await sleep(500);
+  await tap(CONTROL_R);
+  await card(app, 'Insert the note into the EMR?');
+  const [visit] = await control('GET', '/visit/visits');
+  await hudAction('insertEmr');
+  await clickCardButton(app, 'Use this EMR');
+  for (const [id, text] of Object.entries(SECTIONS)) {
+    await waitForAccessible(emr.pid, `field ${id} holding ${JSON.stringify(text)}`,
+      (n) => n.id === id && (n.text ?? '').trim() === text, { timeoutMs: CARD_DEADLINE_MS });
+  }
+  const fetched = await service.requests({ host: 'api.tavo.test', method: 'GET', path: `/api/v2/visits/${visit.visitId}` });
+  assert.ok(fetched.length > 0, 'the run fetched the visit just recorded');
+  await stopTestEmrs();
 });
