@@ -7,6 +7,8 @@
 #include "assist/assist_actions.h"
 #include "assist/learn.h"
 #include "assist/replay.h"
+#include "assist/step_model.h"
+#include "emr/engine_requests.h"
 #include "emr/fill_text.h"
 #include "session_fixture.h"
 
@@ -319,6 +321,23 @@ TEST_F(ReplayLearn, OneForbiddenRefusalPreventsTheSaveEvenAfterDone) {
               LearnResult(learn_result::Failed{"A forbidden control was asked for; the recipe was not saved"}));
     EXPECT_TRUE(store->saved.empty());
     EXPECT_EQ(concern->value->text, "Cough");
+}
+
+TEST_F(ReplayLearn, ALongOrBrokenWhyFromTheServiceIsCutAndReplacedInTheHistory) {
+    session.step_model = model;
+    std::string why;
+    for (int i = 0; i < 10000; ++i) why += "é";
+    why.insert(2, "\xFF");  // after the first é: not UTF-8
+    model->then(action::Click{250, 115, why});
+    model->then(action::Done{});
+    ASSERT_EQ(learn_loop(session), LearnResult(learn_result::Done{1, false}));
+    ASSERT_EQ(model->histories.size(), 2u);
+    const auto& sent = std::get<action::Click>(model->histories[1].at(0));
+    EXPECT_EQ(tavo::char_count(*sent.why), why_max_chars);
+    EXPECT_TRUE(sent.why->starts_with("é\xEF\xBF\xBDé"));
+    const std::string body =
+        tavo::compact_json(step_request_body({"other", "visit", {"png", 1000, 800, 1.0}, model->histories[1]}));
+    EXPECT_NE(body.find(*sent.why), std::string::npos);
 }
 
 TEST_F(ReplayLearn, TheLearnLoopsEnds) {
