@@ -192,3 +192,42 @@ test("a carried 300 Hz dictation plays before the live 500 Hz microphone", async
   assert.ok(carriedPart.length === 3 && carriedPart.every((hz) => near(hz, 300)), `carried first: ${result.windows}`);
   assert.ok(livePart.length === 3 && livePart.every((hz) => near(hz, TONE_HZ)), `live after it: ${result.windows}`);
 });
+
+// The shared microphone pieces on Chromium's fake devices: a chosen device that is not there
+// falls back to the default one, the list names a default, and 200 s of a dictation keep 178 s.
+test("the microphone's fallback, the default label and the kept audio's cut in the page", async () => {
+  const { build } = await import("esbuild");
+  const built = await build({
+    stdin: {
+      contents: `import { list_microphones, open_microphone, DICTATION_PROCESSING } from "./src/audio/microphones"; import { KeptAudio } from "./src/audio/kept-audio"; window.__pieces = { list_microphones, open_microphone, DICTATION_PROCESSING, KeptAudio };`,
+      resolveDir: process.cwd(),
+      loader: "ts",
+    },
+    bundle: true,
+    format: "iife",
+    write: false,
+  });
+  const context = await browser.newContext({ ignoreHTTPSErrors: true, permissions: ["microphone"] });
+  const page = await context.newPage();
+  await page.goto("https://prod.tavo.test/visits");
+  await page.evaluate(built.outputFiles[0]!.text);
+  const result = await page.evaluate(async () => {
+    const p = (window as any).__pieces;
+    const media = navigator.mediaDevices;
+    const fallback = await p.open_microphone(media, { deviceId: "no-such-device", processing: p.DICTATION_PROCESSING });
+    for (const track of fallback.stream.getTracks()) track.stop();
+    const list = await p.list_microphones(media, localStorage);
+    const kept = new p.KeptAudio();
+    const second = new Int16Array(24_000);
+    for (let i = 0; i < 200; i++) kept.push(second);
+    const taken = kept.take(24_000);
+    return { fellBack: fallback.fellBack, list, kept: [taken.samples, taken.truncated] };
+  });
+  await context.close();
+  assert.equal(result.fellBack, true);
+  assert.ok(result.list.microphones.length > 0, JSON.stringify(result.list));
+  assert.ok(result.list.microphones.every((m: { id: string }) => m.id !== "default" && m.id !== "communications"));
+  assert.equal(typeof result.list.defaultLabel, "string");
+  assert.ok(!/^default\b/i.test(result.list.defaultLabel), `default label ${result.list.defaultLabel}`);
+  assert.deepEqual(result.kept, [178 * 24_000, true]);
+});
