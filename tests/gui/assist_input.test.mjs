@@ -158,6 +158,22 @@ test('Sign is never clicked, Signature is; the drop-down takes Ontario; index 1 
   assert.ok(!activations(chart).includes('sign'), 'no activation of Sign in the journal');
 });
 
+test('Enter is pressed in the open drop-down list and refused once it is closed', async () => {
+  const chart = await startChart(['--geometry', '900x700+0+0']);
+  const ask = await session(chart);
+  const refused = { result: 'refused', text: 'Enter is only for picking from an open list' };
+  assert.deepEqual(await ask('key Enter'), refused);
+  // The click opens the list and closes it again with Escape; the keyboard opens it.
+  assert.deepEqual(await ask('click Province'), { result: 'done' });
+  await run('xdotool', ['key', 'alt+Down']);
+  // An open menu's item has the focus only by its focus event (its states lack FOCUSED).
+  await until('an item of the open list focused', async () => (await ask('focused')).kind === 'button');
+  assert.deepEqual(await ask('key Enter'), { result: 'done' });
+  await until('an item chosen', () => chart.journal.some((e) => e.event === 'chosen'));
+  await until('the list closed', async () => (await ask('focused')).name === 'Province');
+  assert.deepEqual(await ask('key Enter'), refused);
+});
+
 test('another chart in the same window ends the pass', async () => {
   const chart = await startChart(['--geometry', '900x700+0+0']);
   const ask = await session(chart);

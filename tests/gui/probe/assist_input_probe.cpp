@@ -11,6 +11,7 @@
 //   type NAME              the guard, then type_into_box with the flow value NAME
 //   select NAME            the guard, then select_in_dropdown with the flow value NAME
 //   ready                  the guard
+//   key NAME               a model's key: Enter, Tab, Escape or Backspace
 //   focused                the focused control and its text
 //   typetime NAME          types the flow value NAME into the focused box: {ms, chars}
 //   findtime LABEL         find_elements_by_name of LABEL: {ms, count}
@@ -141,6 +142,13 @@ int main() {
             // As the model asks for it: the guard first.
             answer = result_json(command == "type" ? perform_action(session, action::Type{name, {}})
                                                    : perform_action(session, action::Select{name, {}}));
+        } else if (command == "key") {
+            std::string name;
+            words >> name;
+            KeyName key = KeyName::Escape;
+            for (KeyName k : {KeyName::Enter, KeyName::Tab, KeyName::Escape, KeyName::Backspace})
+                if (name == key_name_text(k)) key = k;
+            answer = result_json(perform_action(session, action::Key{key}));
         } else if (command == "ready") {
             Readiness ready = wait_emr_ready(session);
             if (std::holds_alternative<readiness::Ready>(ready)) answer = {{"result", "ready"}};
