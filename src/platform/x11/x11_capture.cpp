@@ -132,12 +132,14 @@ struct X11Capture::Connection {
     }
 
     // A freshly redirected or mapped window holds only its background until its application
-    // repaints: wait until 100 ms pass without damage, at most 1 s.
-    void wait_for_paint(xcb_window_t frame) {
+    // repaints: wait until 100 ms pass without damage, at most 1 s. A window mapped again is
+    // sure to repaint, so its first damage is waited for (up to 1 s of the 2 s): a busy
+    // application may take longer than 100 ms to begin.
+    void wait_for_paint(xcb_window_t frame, bool repaint_coming) {
         xcb_damage_damage_t damage = xcb_generate_id(c);
         if (!request_ok(c, xcb_damage_create_checked(c, damage, frame, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY))) return;
-        const auto deadline = Clock::now() + std::chrono::seconds(1);
-        auto quiet_until = Clock::now() + std::chrono::milliseconds(100);
+        const auto deadline = Clock::now() + std::chrono::seconds(repaint_coming ? 2 : 1);
+        auto quiet_until = Clock::now() + std::chrono::milliseconds(repaint_coming ? 1000 : 100);
         while (true) {
             const auto now = Clock::now();
             const auto until = std::min(deadline, quiet_until);
@@ -230,7 +232,8 @@ std::expected<RgbImage, std::string> X11Capture::capture_window(WindowId window,
         fresh = true;
     }
     if (!conn->watched.contains(id)) conn->watch(id, *frame);
-    if (conn->remapped.erase(*frame) > 0 || fresh) conn->wait_for_paint(*frame);
+    const bool remapped = conn->remapped.erase(*frame) > 0;
+    if (remapped || fresh) conn->wait_for_paint(*frame, remapped && !fresh);
 
     auto geometry = take<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, xcb_get_geometry(c, *frame));
     if (!geometry) return std::unexpected(std::string("the window is gone"));
