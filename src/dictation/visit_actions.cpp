@@ -54,7 +54,7 @@ DictationNow dictation_now(const App& app) {
 // The dictation that records now goes on as a new visit, its audio handed over.
 void carry_dictation_into_visit(const App& app) {
     auto& ptt = state<PttState>(app);
-    close_dictation_box(app);
+    if (ptt.box_open.load()) close_dictation_box(app);
     std::optional<std::uint64_t> carried;
     {
         auto session = ptt.key_session.lock();
