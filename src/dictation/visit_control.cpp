@@ -9,7 +9,6 @@
 #include "dictation/ptt_clock.h"
 #include "dictation/ptt_commands_build.h"
 #include "dictation/ptt_state.h"
-#include "dictation/visit_call_audio.h"
 #include "dictation/visit_cards.h"
 #include "dictation/visit_clock.h"
 #include "dictation/visit_errors.h"
@@ -106,7 +105,7 @@ void visit_stop(const App& app, std::uint64_t id) {
     diag_log("visit: stop");
     (void)send_ptt_command(app, visit_stop_command(id, template_name, view.consented,
                                                    static_cast<VisitAudio>(visits.visit_audio.load())));
-    stop_call_audio(app);
+    stop_call_audio(app, id);
     update_visit_view(app, [](HudState& hud) { hud.visit.consented = false; });
     show_visit_card(app, {"saving", "neutral", "Saving the recording…", visit_template_name(view), {}});
 }

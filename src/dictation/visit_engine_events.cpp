@@ -135,7 +135,7 @@ void on_state(const App& app, std::uint64_t id, const json& event) {
         set_status(app, "Visit saved: writing the note", true);
     } else if (*phase == "discarded") {
         finish_visit(app, id);
-        stop_call_audio(app);
+        stop_call_audio(app, id);
         refresh_bar(app);
     }
 }
@@ -145,7 +145,8 @@ void on_error(const App& app, std::optional<std::uint64_t> id, const json& event
     if (id) finish_visit(app, *id);
     if (auto visit_id = event_text(event, "visitId")) state<VisitState>(app).note_visit_id.set(std::move(visit_id));
     diag_log(fmt::format("visit error: {}", code));
-    stop_call_audio(app);
+    // A late error of an earlier visit leaves the current visit's call audio alone.
+    if (id) stop_call_audio(app, *id);
     show_visit_error(app, code);
 }
 

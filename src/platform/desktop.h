@@ -11,6 +11,7 @@
 #include "platform/clipboard.h"
 #include "platform/input.h"
 #include "platform/key_watch.h"
+#include "platform/playback_audio.h"
 #include "platform/process_list.h"
 #include "platform/windows.h"
 
@@ -36,6 +37,7 @@ public:
     virtual KeyWatch& key_watch() = 0;
     virtual ProcessList& process_list() = 0;
     virtual Capture& capture() = 0;
+    virtual PlaybackAudio& playback_audio() = 0;
 };
 
 }  // namespace platform

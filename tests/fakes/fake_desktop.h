@@ -5,6 +5,7 @@
 #include "fakes/fake_clipboard.h"
 #include "fakes/fake_hotkeys.h"
 #include "fakes/fake_input.h"
+#include "fakes/fake_playback_audio.h"
 #include "fakes/fake_process_list.h"
 #include "fakes/fake_windows.h"
 #include "platform/desktop.h"
@@ -32,6 +33,7 @@ public:
     platform::KeyWatch& key_watch() override { return watch; }
     platform::ProcessList& process_list() override { return process_ids; }
     platform::Capture& capture() override { return shots; }
+    platform::PlaybackAudio& playback_audio() override { return playback; }
     FakeAccessibility a11y;
     FakeWindows wins;
     FakeProcesses procs;
@@ -41,6 +43,7 @@ public:
     FakeKeyWatch watch;
     FakeProcessList process_ids;
     FakeCapture shots;
+    FakePlaybackAudio playback;
 };
 
 }  // namespace fakes

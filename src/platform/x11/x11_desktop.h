@@ -33,6 +33,7 @@ public:
     KeyWatch& key_watch() override;        // x11_key_watch.cpp
     ProcessList& process_list() override;  // proc_process_list.cpp
     Capture& capture() override;           // x11_capture.cpp
+    PlaybackAudio& playback_audio() override;  // pulse_playback.cpp
 
 private:
     AtspiAccessibility accessibility_;
