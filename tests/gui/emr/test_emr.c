@@ -24,13 +24,16 @@
  *                           same place with the same text and no focus (a new accessible)
  *   --focus-jump ID=OTHER   whenever the field gets the focus, it moves on to OTHER
  *   --max-chars ID=N        the field keeps its first N characters; the rest of a paste is lost
+ *   --swallow-paste ID      a one-line field ignores pastes (its paste-clipboard stopped)
+ *   --undo ID               Ctrl+Z in a one-line field puts back the text before its last change
+ *                           (GTK 3 entries have no undo of their own)
  *   --lines ID=N            a multi-line field starts with N lines of earlier text, enough to
  *                           scroll (--value ID=TEXT pre-fills any field)
  *   --move-after-paste PX   after the first paste (an insertion of several characters) the
  *                           window moves PX pixels to the right
  * Events go to standard output as lines between the state lines, in the order they happen:
  *   focus ID, press ID (mouse press in a field), click ID (button), insert ID CHARS (characters
- *   that landed), recreated ID, moved PX.
+ *   that landed), recreated ID, moved PX, swallowed ID (a paste ignored), undo ID (Ctrl+Z).
  * With NO_AT_BRIDGE=1 in the environment GTK loads no accessibility bridge: the window works
  * the same but shows nothing through AT-SPI.
  * Without any --field, --area or --button it shows a default chart form.
@@ -89,6 +92,8 @@ typedef struct Item {
     int max_chars;         /* > 0: text beyond this many characters is dropped */
     const struct Item *jump_to; /* focus moves on to this control */
     gboolean recreate, recreated;
+    gboolean swallow_paste, undo;
+    char *undo_text;       /* the text before the last change, for --undo */
 } Item;
 
 typedef struct {
@@ -212,6 +217,10 @@ static void apply_item_options(void) {
         if (!item || (item->kind != ITEM_FIELD && item->kind != ITEM_AREA)) die("no text field with the id", id);
         if (strcmp(opt, "--recreate-on-click") == 0) {
             item->recreate = TRUE;
+        } else if (strcmp(opt, "--swallow-paste") == 0 || strcmp(opt, "--undo") == 0) {
+            if (item->kind != ITEM_FIELD) die("needs a one-line field, not", id);
+            if (opt[2] == 's') item->swallow_paste = TRUE;
+            else item->undo = TRUE;
         } else if (strcmp(opt, "--max-chars") == 0) {
             item->max_chars = positive_count(val, opt);
         } else if (strcmp(opt, "--focus-jump") == 0) {
@@ -285,9 +294,11 @@ static void parse_args(int argc, char **argv) {
             if (!eq || eq == val) die("expected --value ID=TEXT", val);
             g_hash_table_replace(app.values, g_strndup(val, (gsize)(eq - val)), g_strdup(eq + 1));
         } else if (strcmp(opt, "--recreate-on-click") == 0 || strcmp(opt, "--max-chars") == 0 ||
-                   strcmp(opt, "--focus-jump") == 0 || strcmp(opt, "--lines") == 0) {
+                   strcmp(opt, "--focus-jump") == 0 || strcmp(opt, "--lines") == 0 ||
+                   strcmp(opt, "--swallow-paste") == 0 || strcmp(opt, "--undo") == 0) {
             const char *eq = strchr(val, '=');
-            gboolean needs_value = strcmp(opt, "--recreate-on-click") != 0;
+            gboolean needs_value = strcmp(opt, "--recreate-on-click") != 0 && strcmp(opt, "--swallow-paste") != 0 &&
+                                   strcmp(opt, "--undo") != 0;
             if (needs_value && (!eq || eq == val || !eq[1])) die("expected ID=VALUE after", opt);
             g_ptr_array_add(app.item_options, (gpointer)opt);
             g_ptr_array_add(app.item_options, needs_value ? g_strndup(val, (gsize)(eq - val)) : g_strdup(val));
@@ -592,6 +603,42 @@ static gboolean on_field_press(GtkWidget *widget, GdkEventButton *event, gpointe
     return FALSE;
 }
 
+static void on_swallow_paste(GtkEntry *entry, gpointer data) {
+    const Item *item = data;
+    g_signal_stop_emission_by_name(entry, "paste-clipboard");
+    event_line("swallowed %s", item->id);
+}
+
+/* Remembers the text before each change; Ctrl+Z puts it back once. */
+static void remember_for_undo(GtkEditable *editable, gpointer data) {
+    Item *item = data;
+    g_free(item->undo_text);
+    item->undo_text = g_strdup(gtk_entry_get_text(GTK_ENTRY(editable)));
+}
+static void on_undo_insert(GtkEditable *editable, gchar *text, gint length, gint *position, gpointer data) {
+    (void)text, (void)length, (void)position;
+    remember_for_undo(editable, data);
+}
+static void on_undo_delete(GtkEditable *editable, gint start, gint end, gpointer data) {
+    (void)start, (void)end;
+    remember_for_undo(editable, data);
+}
+static gboolean on_undo_key(GtkWidget *widget, GdkEventKey *event, gpointer data) {
+    Item *item = data;
+    if (!(event->state & GDK_CONTROL_MASK) || (event->keyval != GDK_KEY_z && event->keyval != GDK_KEY_Z)) return FALSE;
+    event_line("undo %s", item->id);
+    if (!item->undo_text) return TRUE;
+    char *text = item->undo_text;
+    item->undo_text = NULL;
+    g_signal_handlers_block_by_func(widget, on_undo_insert, item);
+    g_signal_handlers_block_by_func(widget, on_undo_delete, item);
+    gtk_entry_set_text(GTK_ENTRY(widget), text);
+    g_signal_handlers_unblock_by_func(widget, on_undo_delete, item);
+    g_signal_handlers_unblock_by_func(widget, on_undo_insert, item);
+    g_free(text);
+    return TRUE;
+}
+
 /* The text control of a field or area, new or in place of a removed one (same text). */
 static void make_control(Item *item) {
     if (item->kind == ITEM_FIELD) {
@@ -602,6 +649,12 @@ static void make_control(Item *item) {
         if (item->max_chars > 0) gtk_entry_set_max_length(GTK_ENTRY(item->widget), item->max_chars);
         g_signal_connect(item->widget, "changed", G_CALLBACK(on_changed), NULL);
         g_signal_connect(item->widget, "insert-text", G_CALLBACK(on_entry_insert), item);
+        if (item->swallow_paste) g_signal_connect(item->widget, "paste-clipboard", G_CALLBACK(on_swallow_paste), item);
+        if (item->undo) {
+            g_signal_connect(item->widget, "insert-text", G_CALLBACK(on_undo_insert), item);
+            g_signal_connect(item->widget, "delete-text", G_CALLBACK(on_undo_delete), item);
+            g_signal_connect(item->widget, "key-press-event", G_CALLBACK(on_undo_key), item);
+        }
     } else {
         if (!item->buffer) {
             /* Held for the item's lifetime: a re-created view takes the same buffer. */
