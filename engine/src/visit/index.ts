@@ -5,6 +5,7 @@ import { systemClock } from "../audio/clock";
 import { visit_level_meter } from "../audio/level-meter";
 import { DICTATION_PROCESSING, open_microphone, storedMicrophone } from "../audio/microphones";
 import type { PttSetup } from "../frame/start";
+import { createSystemAudioFeed } from "./feed";
 import { visit_hook } from "./hook";
 import { VisitRecorder } from "./recorder";
 import { spliceCarriedAudio } from "./splice";
@@ -53,6 +54,7 @@ export function visitRecorderFor(setup: PttSetup): VisitRecorder {
       open_microphone(media(), { deviceId: storedMicrophone(storageOf(page)), processing: DICTATION_PROCESSING }),
     meter: (stream, onLevel) => visit_level_meter(stream, onLevel, audio, systemClock),
     splice: (carried, live) => spliceCarriedAudio(carried, live, audio, time),
+    createFeed: () => createSystemAudioFeed(audio, time),
   });
 }
 

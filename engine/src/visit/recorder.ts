@@ -34,9 +34,9 @@ export const PHONE_PROCESSING: AudioProcessing = Object.freeze({
 
 type VisitType = "inPerson" | "virtual" | "phone";
 
-// Plays the playback-audio chunks of a virtual visit into its recording. The
-// computer's playback capture is not part of this engine yet: without a feed
-// factory a virtual visit records its microphone alone.
+// Plays the playback-audio chunks of a virtual visit into its recording
+// (feed.ts); without a feed factory a virtual visit records its microphone
+// alone.
 export interface SystemAudioFeed {
   push(rate: number, pcm: string): void;
   end(): void;
