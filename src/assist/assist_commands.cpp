@@ -87,7 +87,6 @@ void handle_assist_action(const App& app, std::string_view label, const std::str
     } else if (action == "learn") {
         start_pass(app, value, AssistMode::Learn);
     } else if (action == "stop") {
-        answer_assist_question(app, false);
         request_assist_stop(app);
     } else if (action == "cancel") {
         answer_assist_question(app, false);

@@ -1,14 +1,9 @@
 #include "assist/assist_run.h"
 
-#include "shell/diag_log.h"
+#include "assist/assist_driver.h"
 
 namespace tavo {
 
-// No driver exists in this build: the pass ends at once, so the next start is not refused.
-void assist_thread_main(App app, AssistRun run) {
-    (void)run;
-    diag_log("assist: driver not built");
-    state<AssistState>(app).running.store(false);
-}
+void assist_thread_main(App app, AssistRun run) { assist::run_assist(app, run, assist::engine_driver_ports(app)); }
 
 }  // namespace tavo

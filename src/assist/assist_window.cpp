@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "assist/assist_commands.h"
 #include "assist/assist_threads.h"
 #include "assist/assist_view_json.h"
 #include "assist/flows.h"
@@ -107,6 +108,8 @@ void open_assist_window(const App& app, AssistMode mode) {
 }
 
 void request_assist_stop(const App& app) {
+    // A pass waiting on the patient question reads no stop flag: the question is answered no.
+    answer_assist_question(app, false);
     auto& assist = state<AssistState>(app);
     if (!assist.running.load()) return;
     assist.stop_flag->store(true);

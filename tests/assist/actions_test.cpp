@@ -39,10 +39,11 @@ TEST_F(Actions, TwoRunsStartOneThreadAndTheSecondSaysSo) {
     EXPECT_EQ(status(), "");
     EXPECT_TRUE(emitted().empty()) << "the start leaves the view to the driver";
 
-    // Without a driver in this build the pass ends at once, and the next start is taken.
+    // The pass finds no EMR window and ends at once; the next start is taken.
     run_thread(0);
     EXPECT_FALSE(assist().running.load());
-    EXPECT_EQ(assist_lines(), std::vector<std::string>{"assist: driver not built"});
+    ASSERT_FALSE(assist_lines().empty());
+    EXPECT_EQ(assist_lines().back(), "assist: run visit-basics -> error: Click your EMR chart first, then start again");
     ASSERT_TRUE(act("learn", "visit-basics").has_value());
     EXPECT_EQ(threads.size(), 2u);
 }
