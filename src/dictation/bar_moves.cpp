@@ -70,7 +70,4 @@ void follow_main_window_start(const App& app) {
     });
 }
 
-// Seam: the follow check belongs to the bar's focus and size handling, not built yet.
-void follow_main_window(const App&) {}
-
 }  // namespace tavo

@@ -26,8 +26,8 @@ void on_main_window_gone(const App& app);
 
 // 250 ms on, runs the follow check when no later main-window change came.
 void follow_main_window_start(const App& app);
-// Whether the main window is in front, and the idle bar's answer to it. Not built yet: the
-// bar does not step aside for the main window.
+// Whether the main window is in front, and the bar's answer to it (bar_follow.cpp): a bar
+// over a running dictation stays above; the idle ready bar steps aside and comes back.
 void follow_main_window(const App& app);
 
 }  // namespace tavo

@@ -191,6 +191,27 @@ public:
         return std::unexpected("no window `" + label + "`");
     }
 
+    // The keyboard hand-over of a window built not to take the focus (main thread only): lets
+    // it take the focus, its web view included, or refuses the focus again, in place.
+    virtual std::expected<void, std::string> set_window_focusable(const std::string& label, bool focusable) {
+        (void)focusable;
+        return std::unexpected("no window `" + label + "`");
+    }
+    // The window's id as the desktop's window queries name it; none before it exists.
+    virtual std::optional<std::uint64_t> native_window_id(const std::string& label) {
+        (void)label;
+        return std::nullopt;
+    }
+    // Starts moving the window with the mouse, from the pointer's position, as the window
+    // manager moves windows; the error says why no move started.
+    virtual std::expected<void, std::string> start_window_drag(const std::string& label) {
+        return std::unexpected("no window `" + label + "`");
+    }
+    // Keeps a shown window above the others and raises it, without activating it.
+    virtual std::expected<void, std::string> keep_above_without_activation(const std::string& label) {
+        return std::unexpected("no window `" + label + "`");
+    }
+
     // Link-scheme registration, start links and links handed over by a second start.
     virtual LinkSchemes& link_schemes() = 0;
 

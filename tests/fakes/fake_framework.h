@@ -141,6 +141,21 @@ public:
     std::map<std::string, platform::WindowFrame> frames;
     std::vector<std::pair<std::string, platform::PixelRect>> rects_set;
     std::map<std::string, int> shows_without_activation;
+    // The bar's keyboard hand-over and drag (fake_bar_window.cpp): each call recorded as
+    // "label:focusable", "label:unfocusable", "label:drag" or "label:above", with whether it
+    // came on the main thread; `native_ids` names the windows' desktop ids; `drag_error`
+    // makes the drag fail.
+    std::expected<void, std::string> set_window_focusable(const std::string& label, bool focusable) override;
+    std::optional<std::uint64_t> native_window_id(const std::string& label) override;
+    std::expected<void, std::string> start_window_drag(const std::string& label) override;
+    std::expected<void, std::string> keep_above_without_activation(const std::string& label) override;
+    struct WindowCall {
+        std::string call;
+        bool on_main = false;
+    };
+    std::vector<WindowCall> window_calls() const;
+    std::map<std::string, std::uint64_t> native_ids;
+    std::optional<std::string> drag_error;
 
 private:
     std::thread::id main_thread_;
@@ -156,6 +171,7 @@ private:
     platform::CommandHandler command_handler_;
     std::vector<Eval> evals_;
     std::vector<Move> moves_;
+    std::vector<WindowCall> window_calls_;
 };
 
 }  // namespace fakes

@@ -65,6 +65,11 @@ public:
     std::expected<WindowFrame, std::string> window_frame(const std::string& label) override;
     std::expected<void, std::string> set_window_rect(const std::string& label, const PixelRect& rect) override;
     std::expected<void, std::string> show_without_activation(const std::string& label) override;
+    // qt_bar_window.cpp
+    std::expected<void, std::string> set_window_focusable(const std::string& label, bool focusable) override;
+    std::optional<std::uint64_t> native_window_id(const std::string& label) override;
+    std::expected<void, std::string> start_window_drag(const std::string& label) override;
+    std::expected<void, std::string> keep_above_without_activation(const std::string& label) override;
 
 private:
     PageHost& page_host();  // qt_page_host.cpp

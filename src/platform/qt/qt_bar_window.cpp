@@ -1,0 +1,94 @@
+// The keyboard hand-over, drag and stacking of a window built not to take the focus (the
+// dictation bar). The window stays the same native window throughout: its focus flag is
+// toggled in place, which Qt carries into WM_HINTS' input field.
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/qt/qt_framework.h"
+#include "platform/qt/qt_xcb.h"
+
+namespace platform::qt {
+namespace {
+
+constexpr std::uint32_t net_wm_state_add = 1;
+constexpr std::uint32_t source_application = 1;
+
+void set_focus_policies(QWidget& view, Qt::FocusPolicy policy) {
+    view.setFocusPolicy(policy);
+    for (QWidget* child : view.findChildren<QWidget*>()) child->setFocusPolicy(policy);
+}
+
+// The window manager owns a mapped window's _NET_WM_STATE: it is asked through the root.
+void ask_above(xcb_window_t window) {
+    xcb_connection_t* c = qt_xcb_connection();
+    const xcb_window_t root = root_of(window);
+    if (!c || root == XCB_WINDOW_NONE) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = qt_xcb_atom("_NET_WM_STATE");
+    message.data.data32[0] = net_wm_state_add;
+    message.data.data32[1] = qt_xcb_atom("_NET_WM_STATE_ABOVE");
+    message.data.data32[2] = 0;
+    message.data.data32[3] = source_application;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+}  // namespace
+
+std::expected<void, std::string> QtFramework::set_window_focusable(const std::string& label, bool focusable) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second.isNull()) return std::unexpected("no window `" + label + "`");
+    QWebEngineView& view = *it->second;
+    QWindow* window = view.windowHandle();
+    if (!window) return std::unexpected(std::string("the window has no native window yet"));
+    view.setAttribute(Qt::WA_ShowWithoutActivating, !focusable);
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, !focusable);
+    if (focusable) {
+        // The page's own key handling (the picker's filter) needs the view's focus proxy focused.
+        set_focus_policies(view, Qt::StrongFocus);
+        if (QWidget* proxy = view.focusProxy())
+            proxy->setFocus(Qt::OtherFocusReason);
+        else
+            view.setFocus(Qt::OtherFocusReason);
+    } else {
+        if (QWidget* focused = view.focusWidget()) focused->clearFocus();
+        set_focus_policies(view, Qt::NoFocus);
+    }
+    return {};
+}
+
+std::optional<std::uint64_t> QtFramework::native_window_id(const std::string& label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second.isNull()) return std::nullopt;
+    QWindow* window = it->second->windowHandle();
+    if (!window) return std::nullopt;
+    return static_cast<std::uint64_t>(window->winId());
+}
+
+std::expected<void, std::string> QtFramework::start_window_drag(const std::string& label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second.isNull()) return std::unexpected("no window `" + label + "`");
+    QWindow* window = it->second->windowHandle();
+    if (!window) return std::unexpected(std::string("the window has no native window yet"));
+    // On xcb: _NET_WM_MOVERESIZE from the last pointer position; the window manager follows
+    // the pointer while the button stays down.
+    if (!window->startSystemMove()) return std::unexpected(std::string("the window manager did not start the move"));
+    return {};
+}
+
+std::expected<void, std::string> QtFramework::keep_above_without_activation(const std::string& label) {
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second.isNull()) return std::unexpected("no window `" + label + "`");
+    QWebEngineView& view = *it->second;
+    QWindow* window = view.windowHandle();
+    if (!window || !view.isVisible()) return std::unexpected(std::string("the window is not shown"));
+    ask_above(static_cast<xcb_window_t>(window->winId()));
+    view.raise();
+    return {};
+}
+
+}  // namespace platform::qt
