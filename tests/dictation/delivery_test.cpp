@@ -22,6 +22,7 @@
 #include "emr/paste_fixture.h"
 #include "emr/paste_lock.h"
 #include "fakes/fake_app.h"
+#include "shell/web_app.h"
 
 using namespace std::chrono_literals;
 
@@ -689,6 +690,37 @@ TEST_F(Results, AMacroIsInsertedByItsWorker) {
     EXPECT_EQ(fake.lines_starting("spoken macro"),
               (std::vector<std::string>{"spoken macro: inserting", "spoken macro delivered: Pasted { replaceable: false }"}));
     EXPECT_EQ(field_text(), "Findings: Lungs are clear.");
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST(OpenReport, TheVisitIdStaysOneSegmentOfTheAddress) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> visit;
+        std::string path;
+    };
+    const std::vector<Row> rows = {
+        {"an id with a slash, a query and dots", "../a/b?c#d", "/visits/..%2Fa%2Fb%3Fc%23d"},
+        {"no report saved within 3 s: the visits list", std::nullopt, "/visits"},
+    };
+    for (const Row& row : rows) {
+        DeliveryBench t;
+        t.fake.add_window("main");
+        t.fake.fw.document_origins["main"] = "https://elsewhere.example";  // the engine cannot be told
+        t.fake.ptt().last_report_visit.set(row.visit);
+        t.as_worker([&] { open_report_in_tavo(t.app, std::nullopt); });
+        const std::string origin(web_app_origin(Environment::Production));
+        const auto log = t.fake.fw.ops.log();
+        EXPECT_EQ(std::ranges::count(log, "navigate main " + origin + row.path), 1) << row.name;
+        if (!row.visit) {
+            EXPECT_EQ(std::ranges::count(t.clock.sleeps(), 100ms), 30) << row.name;
+        }
+    }
 }
 
 }  // namespace
