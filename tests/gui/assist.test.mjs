@@ -67,7 +67,9 @@ describe('the card of the real program', () => {
       const info = await windowInfo(card);
       return info.x + info.width === wx + ww - 16 && info.y + info.height === wy + wh - 16 ? info : null;
     }, { detail: async () => `card ${JSON.stringify(await windowInfo(card))}, work area ${[wx, wy, ww, wh]}\n${app.describe()}` });
-    assert.deepEqual([placed.width, placed.height], [360, 220]);
+    // The card page asks for its own height (80 to 600); the width stays.
+    assert.equal(placed.width, 360);
+    assert.ok(placed.height >= 80 && placed.height <= 600, `card height ${placed.height}`);
 
     const asked = await service.waitForRequest('the flows of the EMR product', { host: API, path: FLOWS_PATH });
     assert.deepEqual(asked.query, { emr: 'other' });
