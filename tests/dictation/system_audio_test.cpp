@@ -18,6 +18,7 @@
 #include <sodium.h>
 
 #include "dictation/call_audio.h"
+#include "dictation/engine_events.h"
 #include "dictation/ptt_state.h"
 #include "dictation/system_audio.h"
 #include "dictation/visit_state.h"
@@ -446,6 +447,33 @@ TEST_F(CallAudioStart, ALostDeviceEndsTheCallAudioOfItsVisit) {
     EXPECT_EQ(notice(), "failed");
     EXPECT_EQ(commands(), std::vector<json>{(json{{"type", "visitSystemAudioEnd"}, {"id", 5}})});
     wait_until([&] { return fake.desk.playback.closed() == 1; });
+}
+
+TEST_F(CallAudioStart, EngineEventsStopOnlyTheCaptureOfTheirVisit) {
+    struct Case {
+        const char* name;
+        json event;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"a late error of the visit before", {{"type", "visitError"}, {"id", 5}, {"code", "upload"}}, false},
+        {"an error without a visit", {{"type", "visitError"}, {"code", "unavailable"}}, false},
+        {"the visit before discarded", {{"type", "visitState"}, {"id", 5}, {"phase", "discarded"}}, false},
+        {"this visit's error", {{"type", "visitError"}, {"id", 6}, {"code", "microphone"}}, true},
+        {"this visit discarded", {{"type", "visitState"}, {"id", 6}, {"phase", "discarded"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        visit(VisitStatus::Recording, 6);
+        CallAudio running;
+        running.visit_id = 6;
+        visits.call_audio.set(running);
+        handle_ptt_event_message(app, c.event);
+        const auto stored = visits.call_audio.get();
+        EXPECT_EQ(!stored, c.stopped);
+        wait_until([&] { return running.handle.stop_flag->load() == c.stopped; });
+        EXPECT_EQ(running.handle.stop_flag->load(), c.stopped);
+    }
 }
 
 }  // namespace
