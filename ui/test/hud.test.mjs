@@ -257,6 +257,27 @@ describe('one fixture per phase', () => {
       ],
     },
     {
+      name: 'visit setup in the web app\'s French',
+      state: visitBar('setup', {}, { locale: 'fr-CA' }),
+      expect: {
+        shown: ['bar', 'head', 'visit-row'],
+        visit: ['[Type de visite: En personne]', '[Note template: SOAP]', '[USB Headset]', '[Note: English]', '[Start]', '[Close]'],
+        head: ['[Dictation]', '[Visit*]', '[Patient consented to recording]'],
+      },
+      clicks: [],
+    },
+    {
+      name: 'virtual visit recording after its call audio stopped, in French',
+      state: visitBar('recording', { title: 'Recording', detail: 'SOAP' },
+        { elapsedMs: 61000, runningSince: null, consented: true, audio: 'virtual', audioNotice: 'failed', locale: 'fr-CA' }),
+      expect: {
+        shown: ['bar', 'head', 'visit-row'],
+        visit: ['<meter>', 'Recording', 'Son de l\u2019appel interrompu : enregistrement de votre microphone', '1:01', '[Pause]', '[Stop]', '[Discard recording]'],
+        head: ['[Dictation]', '[Visit*]', '[Patient consented to recording*]'],
+      },
+      clicks: [],
+    },
+    {
       name: 'visit saving', state: visitBar('saving', { title: 'Saving the recording…' }, { locked: true }),
       expect: { shown: ['bar', 'head', 'visit-row'], visit: ['<spinner>', 'Saving the recording…'], head: ['[Dictation]', '[Visit*]'] },
       clicks: [],
