@@ -11,6 +11,7 @@ import { spawn } from 'node:child_process';
 const build = process.env.TAVO_BUILD_DIR ?? path.join(import.meta.dirname, '..', 'build', 'test');
 const seconds = Number(process.env.BENCH_SECONDS ?? 20);
 const { run } = await import('../tests/gui/lib/index.mjs');
+const { toneWav } = await import('../tests/service/lib/tone.mjs');
 const ticks = 100; // USER_HZ on Linux
 
 function cpuSeconds(pid) {
@@ -19,17 +20,6 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / ticks; // utime, stime
 }
 
-function tone(file, hz, secs, rate = 48000) {
-  const n = Math.round(secs * rate);
-  const data = Buffer.alloc(n * 2);
-  for (let i = 0; i < n; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 12000), i * 2);
-  const head = Buffer.alloc(44);
-  head.write('RIFF', 0); head.writeUInt32LE(36 + data.length, 4); head.write('WAVE', 8); head.write('fmt ', 12);
-  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22); head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32); head.writeUInt16LE(16, 34); head.write('data', 36);
-  head.writeUInt32LE(data.length, 40);
-  fs.writeFileSync(file, Buffer.concat([head, data]));
-}
 
 // Runs `command` while the tone plays; its CPU time just before it is told to end.
 async function measure(command, args, stop) {
@@ -46,7 +36,7 @@ async function measure(command, args, stop) {
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bench-call-audio-'));
 const toneFile = path.join(dir, 'tone.wav');
 try {
-  tone(toneFile, 1000, seconds);
+  fs.writeFileSync(toneFile, toneWav(1000, seconds));
   const sink = /^Default Sink: (.+)$/m.exec((await run('pactl', ['info'])).stdout)[1];
   const ours = await measure(path.join(build, 'tests', 'gui', 'tavo-playback-probe'), [], (c) => c.stdin.end('stop\n'));
   const bare = await measure('parec', [`--device=${sink}.monitor`, '--latency-msec=10', '/dev/null'], (c) => c.kill('SIGTERM'));

@@ -11,24 +11,14 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
+import { toneWav } from '../service/lib/tone.mjs';
 import { requiredBinary, run, sessionEnv, waitFor } from './lib/index.mjs';
 
 const probeBin = requiredBinary('TAVO_PLAYBACK_PROBE_BIN', 'the call audio probe');
 const dir = fs.mkdtempSync(path.join(sessionEnv().TAVO_SESSION_DIR ?? '/tmp', 'call-audio-'));
 
-function toneWav(hz, seconds, rate = 48000) {
-  const samples = Math.round(seconds * rate);
-  const data = Buffer.alloc(samples * 2);
-  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 12000), i * 2);
-  const head = Buffer.alloc(44);
-  head.write('RIFF', 0); head.writeUInt32LE(36 + data.length, 4); head.write('WAVE', 8); head.write('fmt ', 12);
-  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22); head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32); head.writeUInt16LE(16, 34); head.write('data', 36);
-  head.writeUInt32LE(data.length, 40);
-  return Buffer.concat([head, data]);
-}
 const tone = path.join(dir, 'tone-1k.wav');
-fs.writeFileSync(tone, toneWav(1000, 2));
+fs.writeFileSync(tone, toneWav(1000, 2, 48000, 12000));
 
 const probes = [];
 after(() => {

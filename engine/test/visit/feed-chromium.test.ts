@@ -7,6 +7,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
+// @ts-expect-error: the stand-in's helpers are plain JavaScript
+import { toneWav } from "../../../tests/service/lib/tone.mjs";
 
 const MIC_HZ = 440;
 const CALL_HZ = 1000;
@@ -14,22 +16,11 @@ let browser: Browser;
 let out: string;
 let script: string;
 
-function toneWav(hz: number, seconds: number, rate = 48_000): Buffer {
-  const samples = Math.round(seconds * rate);
-  const data = Buffer.alloc(samples * 2);
-  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 8_000), i * 2);
-  const head = Buffer.alloc(44);
-  head.write("RIFF", 0); head.writeUInt32LE(36 + data.length, 4); head.write("WAVE", 8); head.write("fmt ", 12);
-  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22); head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32); head.writeUInt16LE(16, 34); head.write("data", 36);
-  head.writeUInt32LE(data.length, 40);
-  return Buffer.concat([head, data]);
-}
 
 before(async () => {
   out = mkdtempSync(join(tmpdir(), "tavo-engine-feed-"));
   const capture = join(out, "mic.wav");
-  writeFileSync(capture, toneWav(MIC_HZ, 30));
+  writeFileSync(capture, toneWav(MIC_HZ, 30, 48_000, 8_000));
   const { build } = await import("esbuild");
   const built = await build({
     stdin: {
