@@ -89,7 +89,8 @@ void set_bar_focusable(const App& app, bool take, std::optional<std::uint32_t> g
             return fw->native_window_id(label);
         });
     if (take) {
-        if (bar && *bar) (void)force_foreground(app, **bar);
+        // A bar that was just mapped may still be taken in by the window manager: asked once more.
+        if (bar && *bar && !force_foreground(app, **bar)) (void)force_foreground(app, **bar);
         return;
     }
     if (!give_back_to) return;

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
+
 #include "platform/qt/qt_framework.h"
 #include "platform/qt/qt_xcb.h"
 
@@ -37,6 +39,14 @@ void ask_above(xcb_window_t window) {
     xcb_flush(c);
 }
 
+// A round trip on Qt's connection: the server has then taken the new WM_HINTS, so the
+// window manager hears of them before an activation request sent on another connection.
+void sync_qt_connection() {
+    xcb_connection_t* c = qt_xcb_connection();
+    if (!c) return;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 }  // namespace
 
 std::expected<void, std::string> QtFramework::set_window_focusable(const std::string& label, bool focusable) {
@@ -58,6 +68,7 @@ std::expected<void, std::string> QtFramework::set_window_focusable(const std::st
         if (QWidget* focused = view.focusWidget()) focused->clearFocus();
         set_focus_policies(view, Qt::NoFocus);
     }
+    sync_qt_connection();
     return {};
 }
 
