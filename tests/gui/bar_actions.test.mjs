@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  run, service, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitFor, waitForAccessible,
+  accessibleTree, run, service, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitFor, waitForAccessible,
 } from './lib/index.mjs';
 import { devtoolsEnv, hudAction } from './lib/devtools.mjs';
 import { activeWindow, property, waitForMapState, windowTitled } from './lib/x11.mjs';
@@ -134,11 +134,18 @@ test('a tray template is stored as the kind\'s last; minimize is stored; cancel 
   await waitFor('the start command', async () => (await commands()).some((c) => c.type === 'start'));
   const start = (await commands()).find((c) => c.type === 'start');
   await queue({ type: 'state', id: start.id, phase: 'listening' });
+  await waitForAccessible(app.pid, 'the listening card', shows('Dictating report'));
   await hudAction('cancel');
   await waitForAccessible(app.pid, 'the discard question', shows('Discard this dictation?'));
   const cancels = async () => (await commands()).filter((c) => c.type === 'cancel').length;
   assert.equal(await cancels(), 0, 'nothing is dropped before the answer');
   await hudAction('dictationKeep');
+  await waitFor('the question gone', async () => {
+    return !JSON.stringify(await accessibleTree(app.pid)).includes('Discard this dictation?');
+  });
+  await waitForAccessible(app.pid, 'the listening card again', shows('Dictating report'));
+  await hudAction('cancel');
+  await waitForAccessible(app.pid, 'the discard question again', shows('Discard this dictation?'));
   await hudAction('dictationDiscardConfirm');
   await waitFor('the cancel after the confirmation', async () => (await cancels()) === 1);
 });
