@@ -149,3 +149,25 @@ test('a tray template is stored as the kind\'s last; minimize is stored; cancel 
   await hudAction('dictationDiscardConfirm');
   await waitFor('the cancel after the confirmation', async () => (await cancels()) === 1);
 });
+
+test('typed into the opened box, "ches" and Enter choose the template and the EMR has the keyboard again', async () => {
+  const app = await startSession();
+  const emr = await emrField();
+  const bar = await windowTitled(BAR_TITLE);
+  await run('xdotool', ['windowactivate', '--sync', String(emrWindow(emr))]);
+  await waitForActive('the EMR', emrWindow(emr));
+  await waitForMapState(bar, 'IsViewable');
+  await run('xdotool', ['key', 'ctrl+alt+h']);  // the idle ready bar goes
+  await waitForMapState(bar, 'IsUnMapped');
+  await run('xdotool', ['key', 'ctrl+alt+h']);  // the box opens with the keyboard
+  await waitForAccessible(app.pid, 'the template picker\'s card', shows('Choose a template'));
+  await waitForActive('the bar', bar);
+  await run('xdotool', ['type', '--delay', '40', 'ches']);
+  await run('xdotool', ['key', 'Return']);
+  await waitFor('the chosen template sent to the engine', async () =>
+    (await commands()).some((c) => c.type === 'setTemplate' && c.templateId === 't-chest'),
+  { detail: async () => JSON.stringify(await commands()) });
+  await waitForActive('the EMR again', emrWindow(emr));
+  await waitFor('the template stored', () => storedSettings().dictation.lastTemplateId === 't-chest');
+  await typeInto(emr, 'after-pick');
+});
