@@ -5,6 +5,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+// xcb's XKB header names a field `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <array>
 #include <chrono>
@@ -100,6 +104,7 @@ public:
             &std::free);
         if (refused) return std::unexpected("the display refused raw key events");
 
+        detectable_repeat_ = ask_detectable_repeat();
         xtest_keyboard_ = find_xtest_keyboard();
         if (!load_keymap()) return std::unexpected("the keyboard map could not be read");
         XcbReply<xcb_query_keymap_reply_t> keys(
@@ -151,6 +156,22 @@ private:
         return std::nullopt;
     }
 
+    // With XKB's detectable auto-repeat a held key repeats as presses alone, so a release that
+    // reaches our grab is the key's own and not the first half of a repeat.
+    bool ask_detectable_repeat() {
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection_, &xcb_xkb_id);
+        if (!xkb || !xkb->present) return false;
+        XcbReply<xcb_xkb_use_extension_reply_t> use(
+            xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr), &std::free);
+        if (!use || !use->supported) return false;
+        const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+        XcbReply<xcb_xkb_per_client_flags_reply_t> flags(
+            xcb_xkb_per_client_flags_reply(
+                connection_, xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr),
+            &std::free);
+        return flags && (flags->value & flag) != 0;
+    }
+
     bool load_keymap() {
         keymap_ = XcbKeymap::load(connection_);
         if (!keymap_) return false;
@@ -190,8 +211,9 @@ private:
         } else if (kind == XCB_KEY_RELEASE) {
             // The release of a Space we kept comes to our grab; it ends the hold's press even
             // when no raw release reaches us while we hold the keyboard.
+            // Without detectable repeats every repeat would end the press: leave it to the raw events.
             const auto& key = reinterpret_cast<const xcb_key_release_event_t&>(event);
-            if (key.event != root_ || table_[key.detail] != WatchedKey::Space) return;
+            if (!detectable_repeat_ || key.event != root_ || table_[key.detail] != WatchedKey::Space) return;
             client_.on_key(WatchedKey::Space, false);
             follow_space_hold();
         } else if (kind == XCB_MAPPING_NOTIFY) {
@@ -262,6 +284,7 @@ private:
     KeyTable table_{};
     std::vector<GrabCombo> hold_;
     bool refused_ = false;  // the hold could not be had for the current press
+    bool detectable_repeat_ = false;
     std::array<std::uint8_t, 4> last_hook_keycode_{};  // by hook key
 };
 
