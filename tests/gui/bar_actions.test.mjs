@@ -13,7 +13,7 @@ import {
   accessibleTree, run, service, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitFor, waitForAccessible,
 } from './lib/index.mjs';
 import { devtoolsEnv, hudAction } from './lib/devtools.mjs';
-import { activeWindow, property, waitForMapState, windowTitled } from './lib/x11.mjs';
+import { activeWindow, property, waitForMapState, windowInfo, windowTitled } from './lib/x11.mjs';
 import { clearProgramSettings, writeProgramSettings } from './lib/scripted-program.mjs';
 import { clickEntry, trayHostRunning, trayItems } from './tray-host/tray.mjs';
 
@@ -170,4 +170,23 @@ test('typed into the opened box, "ches" and Enter choose the template and the EM
   await waitForActive('the EMR again', emrWindow(emr));
   await waitFor('the template stored', () => storedSettings().dictation.lastTemplateId === 't-chest');
   await typeInto(emr, 'after-pick');
+});
+
+test('a drag of the bar moves the window with the pointer from where the pointer is', async () => {
+  const app = await startSession();
+  await emrField();
+  const bar = await windowTitled(BAR_TITLE);
+  await waitForMapState(bar, 'IsViewable');
+  const before = await windowInfo(bar);
+  const x = before.x + 4;
+  const y = before.y + Math.floor(before.height / 2);
+  await run('xdotool', ['mousemove', '--sync', String(x), String(y)]);
+  await run('xdotool', ['mousedown', '1']);
+  await hudAction('drag');  // as the page sends it on a press of the bar's empty part
+  for (const step of [20, 60, 120, 200]) await run('xdotool', ['mousemove', '--sync', String(x - step), String(y + step)]);
+  await run('xdotool', ['mouseup', '1']);
+  await waitFor('the bar moved', async () => {
+    const now = await windowInfo(bar);
+    return now.x < before.x - 100 && now.y > before.y + 100;
+  }, { detail: async () => `${JSON.stringify(before)} -> ${JSON.stringify(await windowInfo(bar))}\n${app.describe()}` });
 });

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/qt/qt_framework.h"
 #include "platform/qt/qt_xcb.h"
@@ -47,6 +48,37 @@ void sync_qt_connection() {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+constexpr std::uint32_t move_resize_move = 8;  // _NET_WM_MOVERESIZE_MOVE
+constexpr std::uint32_t left_button = 1;
+
+// _NET_WM_MOVERESIZE from where the pointer is now, in root coordinates. (Qt's own system move
+// starts from its last pointer position, which a press handled inside the web view leaves
+// stale: the window would jump by the press's offset.)
+bool ask_move(xcb_window_t window) {
+    xcb_connection_t* c = qt_xcb_connection();
+    const xcb_window_t root = root_of(window);
+    if (!c || root == XCB_WINDOW_NONE) return false;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr), &std::free);
+    if (!pointer || !pointer->same_screen) return false;
+    // The press's implicit grab would keep the window manager from taking the pointer.
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = qt_xcb_atom("_NET_WM_MOVERESIZE");
+    message.data.data32[0] = static_cast<std::uint32_t>(pointer->root_x);
+    message.data.data32[1] = static_cast<std::uint32_t>(pointer->root_y);
+    message.data.data32[2] = move_resize_move;
+    message.data.data32[3] = left_button;
+    message.data.data32[4] = source_application;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return true;
+}
+
 }  // namespace
 
 std::expected<void, std::string> QtFramework::set_window_focusable(const std::string& label, bool focusable) {
@@ -85,9 +117,9 @@ std::expected<void, std::string> QtFramework::start_window_drag(const std::strin
     if (it == windows_.end() || it->second.isNull()) return std::unexpected("no window `" + label + "`");
     QWindow* window = it->second->windowHandle();
     if (!window) return std::unexpected(std::string("the window has no native window yet"));
-    // On xcb: _NET_WM_MOVERESIZE from the last pointer position; the window manager follows
-    // the pointer while the button stays down.
-    if (!window->startSystemMove()) return std::unexpected(std::string("the window manager did not start the move"));
+    // The window manager follows the pointer while the button stays down.
+    if (!ask_move(static_cast<xcb_window_t>(window->winId())))
+        return std::unexpected(std::string("the pointer is not on the bar's screen"));
     return {};
 }
 
