@@ -148,7 +148,9 @@ test('the hotkey notice comes on the bar in the default corner without taking th
   // Retry with the other client still holding the key: the card comes again.
   await clickEntry('Retry hotkeys');
   const info = await cardShown(id, 'the card after Retry');
-  assert.deepEqual([info.x + info.width, info.y, info.width, info.height], [1910, 52, 784, 76], JSON.stringify(info));
+  // The bar's corner: right edge at 1910 and, for the 76 px bar, top at 52; a notice taller than
+  // the bar grows upwards from the same bottom edge.
+  assert.deepEqual([info.x + info.width, info.y + info.height, info.width], [1910, 52 + 76, 784], JSON.stringify(info));
   assert.equal(await property(id, '_NET_WM_DESKTOP'), '4294967295', 'on every desktop');
   assert.equal(await activeWindow(), emrWindow, 'the EMR is still the active window');
   assert.match(await property(id, 'WM_HINTS'), /Client accepts input or input focus: False/);
@@ -166,12 +168,13 @@ test('at scale 1.5 the bar is 1176 wide with 15 and 78 px margins', async () => 
   const app = await startInTray({ QT_SCALE_FACTOR: '1.5' });
   const id = await barWindow();
   const info = await cardShown(id, 'the card at scale 1.5');
-  assert.deepEqual([info.x + info.width, info.y, info.width], [1905, 78, 1176], `${JSON.stringify(info)}\n${app.describe()}`);
+  assert.deepEqual([info.x + info.width, info.y + info.height, info.width], [1905, 78 + 114, 1176],
+    `${JSON.stringify(info)}\n${app.describe()}`);
 });
 
 for (const [what, stored, expected] of [
-  ['a stored position for this screen is used', { x: 100, bottom: 500 }, { x: 100, y: 424 }],
-  ['a stored position outside the work area is not', { x: 1500, bottom: 500 }, { x: 1126, y: 52 }],
+  ['a stored position for this screen is used', { x: 100, bottom: 500 }, { x: 100, bottom: 500 }],
+  ['a stored position outside the work area is not', { x: 1500, bottom: 500 }, { x: 1126, bottom: 52 + 76 }],
 ]) {
   test(what, async () => {
     writeSettings({ dictation: { hudPositions: [{ monitor: 'screen@0,0', ...stored }] } });
@@ -179,6 +182,7 @@ for (const [what, stored, expected] of [
     const app = await startInTray();
     const id = await barWindow();
     const info = await cardShown(id, what);
-    assert.deepEqual([info.x, info.y, info.width], [expected.x, expected.y, 784], `${JSON.stringify(info)}\n${app.describe()}`);
+    assert.deepEqual([info.x, info.y + info.height, info.width], [expected.x, expected.bottom, 784],
+      `${JSON.stringify(info)}\n${app.describe()}`);
   });
 }
