@@ -1,0 +1,106 @@
+// Virtual visits through the real program, the real page engine and the stand-in's visit hook:
+// the filed recording holds both the microphone (440 Hz into the "mic" sink) and the computer's
+// sound (1 kHz into the default sink "call", the far side of a call). Run as
+//   tests/gui/session node --test tests/gui/call_audio_journey.test.mjs
+import { after, afterEach, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { run, sessionEnv, startProgram, stopPrograms, waitForAccessible } from './lib/index.mjs';
+import { devtoolsEnv, hudAction } from './lib/devtools.mjs';
+import {
+  clearProgramSettings as clearSettings, standInControl as control, writeProgramSettings as writeSettings,
+} from './lib/scripted-program.mjs';
+import { toneWav } from '../service/lib/tone.mjs';
+
+const A11Y_FLAGS = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --force-renderer-accessibility`.trim();
+const CARD_DEADLINE_MS = 90000;
+const MIC_HZ = 440;
+const CALL_HZ = 1000;
+
+const dir = fs.mkdtempSync(path.join(sessionEnv().TAVO_SESSION_DIR ?? '/tmp', 'call-journey-'));
+const micTone = path.join(dir, 'mic-440.wav');
+const callTone = path.join(dir, 'call-1k.wav');
+fs.writeFileSync(micTone, toneWav(MIC_HZ, 3));
+fs.writeFileSync(callTone, toneWav(CALL_HZ, 3));
+
+const shows = (text) => (n) => n.name === text || n.text === text;
+const card = (app, title) => waitForAccessible(app.pid, `the card "${title}"`, shows(title), { timeoutMs: CARD_DEADLINE_MS });
+const pactl = async (...args) => (await run('pactl', args)).stdout;
+
+async function startWithHook(hook) {
+  await control('DELETE', '/visit');
+  await control('PUT', '/visit/hook', hook);
+  writeSettings({ dictation: { onboarded: true, bar: 'visit' } });
+  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: A11Y_FLAGS, ...devtoolsEnv() } });
+  // Standard error is this run's alone; the log file is the session's.
+  await app.waitForStderr('visit mode on for this account', { timeoutMs: 90000 });
+  return app;
+}
+
+// A virtual visit started from the bar, recording with its call audio on.
+async function startVirtualVisit(app) {
+  await hudAction('visitAudio', 'virtual');
+  await app.waitForStderr('visit type: virtual');
+  await hudAction('visitStart');
+  await card(app, 'Recording visit');
+  await app.waitForStderr('visit: call audio on', { timeoutMs: 30000 });
+}
+
+async function stopVisitAndFetchWav(app) {
+  await hudAction('visitStop');
+  await card(app, 'Note ready');
+  const [visit] = await control('GET', '/visit/visits');
+  return control('GET', `/visit/wav/${visit.visitId}`);
+}
+
+// The main frequency of each loud 100 ms window of a 16-bit mono WAV, from its zero crossings.
+function loudWindows(wav, threshold = 1500) {
+  const rate = wav.readUInt32LE(24);
+  const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
+  const size = Math.round(rate / 10);
+  const out = [];
+  for (let start = 0; start + size <= samples.length; start += size) {
+    let loud = 0;
+    let crossings = 0;
+    for (let i = start; i < start + size; i++) {
+      if (Math.abs(samples[i]) > threshold) loud++;
+      if (i > start && (samples[i - 1] < 0) !== (samples[i] < 0)) crossings++;
+    }
+    if (loud > size / 4) out.push(crossings / 2 / (size / rate));
+  }
+  return out;
+}
+const near = (windows, hz) => windows.filter((f) => Math.abs(f - hz) < hz * 0.05).length;
+
+before(async () => {
+  assert.ok(sessionEnv().TAVO_SERVICE_CONTROL, 'no stand-in control address: tests/gui/session must start the stand-in');
+  await control('GET', '/visit/calls'); // the stand-in's visit hook is there, or this throws
+  assert.match(await pactl('list', 'short', 'sinks'), /\bmic\b/, 'the session\'s "mic" sink');
+  if (!(await pactl('list', 'short', 'sinks')).split('\n').some((l) => l.split('\t')[1] === 'call')) {
+    await pactl('load-module', 'module-null-sink', 'sink_name=call');
+  }
+  await pactl('set-default-sink', 'call');
+});
+afterEach(async () => {
+  await stopPrograms();
+  await control('DELETE', '/visit');
+  clearSettings();
+});
+after(async () => {
+  await stopPrograms();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a virtual visit files both the microphone\'s 440 Hz and the call\'s 1 kHz', async () => {
+  const app = await startWithHook({ install: 'load' });
+  await startVirtualVisit(app);
+  await sleep(1000);
+  await run('paplay', ['--device=mic', micTone], { timeoutMs: 60000 });
+  await run('paplay', [callTone], { timeoutMs: 60000 });
+  await sleep(500);
+  const windows = loudWindows(await stopVisitAndFetchWav(app));
+  assert.ok(near(windows, MIC_HZ) >= 10, `microphone windows at ${MIC_HZ} Hz in ${JSON.stringify(windows.map(Math.round))}`);
+  assert.ok(near(windows, CALL_HZ) >= 10, `call windows at ${CALL_HZ} Hz in ${JSON.stringify(windows.map(Math.round))}`);
+});
