@@ -1,13 +1,16 @@
 // Virtual visits through the real program, the real page engine and the stand-in's visit hook:
 // the filed recording holds both the microphone (440 Hz into the "mic" sink) and the computer's
-// sound (1 kHz into the default sink "call", the far side of a call). Run as
+// sound (1 kHz into the default sink "call", the far side of a call); with the web application
+// in French the bar's visit type chip is worded in French. Run as
 //   tests/gui/session node --test tests/gui/call_audio_journey.test.mjs
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { run, sessionEnv, startProgram, stopPrograms, waitForAccessible } from './lib/index.mjs';
+import {
+  run, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitForAccessible,
+} from './lib/index.mjs';
 import { devtoolsEnv, hudAction } from './lib/devtools.mjs';
 import {
   clearProgramSettings as clearSettings, standInControl as control, writeProgramSettings as writeSettings,
@@ -55,8 +58,9 @@ async function stopVisitAndFetchWav(app) {
   return control('GET', `/visit/wav/${visit.visitId}`);
 }
 
-// The main frequency of each loud 100 ms window of a 16-bit mono WAV, from its zero crossings.
-function loudWindows(wav, threshold = 1500) {
+// Each 100 ms window of a 16-bit mono WAV: its main frequency, from its zero crossings, and its
+// peak; the loud ones are those whose samples pass `threshold` for a quarter of the window.
+function wavWindows(wav, threshold = 1500) {
   const rate = wav.readUInt32LE(24);
   const samples = new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
   const size = Math.round(rate / 10);
@@ -64,14 +68,17 @@ function loudWindows(wav, threshold = 1500) {
   for (let start = 0; start + size <= samples.length; start += size) {
     let loud = 0;
     let crossings = 0;
+    let peak = 0;
     for (let i = start; i < start + size; i++) {
       if (Math.abs(samples[i]) > threshold) loud++;
+      peak = Math.max(peak, Math.abs(samples[i]));
       if (i > start && (samples[i - 1] < 0) !== (samples[i] < 0)) crossings++;
     }
-    if (loud > size / 4) out.push(crossings / 2 / (size / rate));
+    out.push({ hz: crossings / 2 / (size / rate), peak, loud: loud > size / 4 });
   }
   return out;
 }
+const loudWindows = (wav) => wavWindows(wav).filter((w) => w.loud).map((w) => w.hz);
 const near = (windows, hz) => windows.filter((f) => Math.abs(f - hz) < hz * 0.05).length;
 
 before(async () => {
@@ -84,6 +91,7 @@ before(async () => {
   await pactl('set-default-sink', 'call');
 });
 afterEach(async () => {
+  await stopTestEmrs();
   await stopPrograms();
   await control('DELETE', '/visit');
   clearSettings();
@@ -103,4 +111,15 @@ test('a virtual visit files both the microphone\'s 440 Hz and the call\'s 1 kHz'
   const windows = loudWindows(await stopVisitAndFetchWav(app));
   assert.ok(near(windows, MIC_HZ) >= 10, `microphone windows at ${MIC_HZ} Hz in ${JSON.stringify(windows.map(Math.round))}`);
   assert.ok(near(windows, CALL_HZ) >= 10, `call windows at ${CALL_HZ} Hz in ${JSON.stringify(windows.map(Math.round))}`);
+});
+
+test('with the web application in "fr-CA" the bar\'s visit type chip is titled "Type de visite"', async () => {
+  const app = await startWithHook({ install: 'load', language: 'fr-CA' });
+  // The set-up bar shows while another program is in front.
+  const emr = await startTestEmr({ args: ['--geometry', '800x600+30+30'] });
+  await run('xdotool', ['windowactivate', '--sync', String(Number(emr.ready.window))]);
+  await hudAction('setBar', 'visit');
+  const chip = await waitForAccessible(app.pid, 'the visit type chip in French',
+    (n) => /^Type de visite: \S/.test(n.name ?? ''), { timeoutMs: CARD_DEADLINE_MS });
+  assert.equal(chip.name, 'Type de visite: En personne');
 });
