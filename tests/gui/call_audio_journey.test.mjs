@@ -1,7 +1,8 @@
 // Virtual visits through the real program, the real page engine and the stand-in's visit hook:
 // the filed recording holds both the microphone (440 Hz into the "mic" sink) and the computer's
 // sound (1 kHz into the default sink "call", the far side of a call); with the web application
-// in French the bar's visit type chip is worded in French. Run as
+// in French the bar's visit type chip is worded in French; with every output device gone
+// mid-visit the bar warns "Call audio stopped: recording your microphone". Run as
 //   tests/gui/session node --test tests/gui/call_audio_journey.test.mjs
 import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  run, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitForAccessible,
+  run, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitFor, waitForAccessible,
 } from './lib/index.mjs';
 import { devtoolsEnv, hudAction } from './lib/devtools.mjs';
 import {
@@ -81,6 +82,10 @@ function wavWindows(wav, threshold = 1500) {
 const loudWindows = (wav) => wavWindows(wav).filter((w) => w.loud).map((w) => w.hz);
 const near = (windows, hz) => windows.filter((f) => Math.abs(f - hz) < hz * 0.05).length;
 
+async function nullSinkModules() {
+  return (await pactl('list', 'short', 'modules')).split('\n').filter((l) => l.includes('module-null-sink'));
+}
+
 before(async () => {
   assert.ok(sessionEnv().TAVO_SERVICE_CONTROL, 'no stand-in control address: tests/gui/session must start the stand-in');
   await control('GET', '/visit/calls'); // the stand-in's visit hook is there, or this throws
@@ -122,4 +127,26 @@ test('with the web application in "fr-CA" the bar\'s visit type chip is titled "
   const chip = await waitForAccessible(app.pid, 'the visit type chip in French',
     (n) => /^Type de visite: \S/.test(n.name ?? ''), { timeoutMs: CARD_DEADLINE_MS });
   assert.equal(chip.name, 'Type de visite: En personne');
+});
+
+// Last in this file: it leaves the session without sinks. The microphone here is a 440 Hz sine
+// source of its own, so it outlives every sink.
+test('with every output device gone mid-visit the bar warns "Call audio stopped: recording your microphone"', async () => {
+  await pactl('load-module', 'module-sine-source', 'source_name=sine_mic', `frequency=${MIC_HZ}`, 'rate=48000');
+  await pactl('set-default-source', 'sine_mic');
+  // The web application's language is kept in its storage from run to run.
+  const app = await startWithHook({ install: 'load', language: 'en' });
+  await startVirtualVisit(app);
+  await run('paplay', [callTone], { timeoutMs: 60000 });
+
+  for (const line of await nullSinkModules()) await pactl('unload-module', line.split('\t')[0]);
+  await waitFor('no sink left', async () => (await pactl('list', 'short', 'sinks')).trim() === '');
+  const warning = 'Call audio stopped: recording your microphone';
+  await waitForAccessible(app.pid, `the bar's warning "${warning}"`,
+    (n) => `${n.name ?? ''}\n${n.text ?? ''}`.includes(warning), { timeoutMs: CARD_DEADLINE_MS });
+  const stopped = app.stderrTexts().find((l) => l.startsWith('visit: call audio stopped: '));
+  assert.match(stopped ?? '', /^visit: call audio stopped: output device lost: .+/);
+  // The visit itself is stopped and filed as usual.
+  await stopVisitAndFetchWav(app);
+  assert.ok(app.stderrTexts().every((l) => !l.startsWith('visit error')), 'no visit error');
 });
