@@ -352,9 +352,15 @@ test('the real program: the idle bar at 784 × 76, and the guide from the tray w
       templates: [{ id: 't-chest', name: 'Chest X-ray', kind: 'radiology' }, { id: 't-knee', name: 'MRI knee', kind: 'radiology' }],
     });
     await app.waitForLog('dictation account: signed in true, radiology dictation true, 2 templates');
+    // The ready bar steps aside while TAVO's own window is in front: another application is.
+    const emr = await startTestEmr({ args: ['--field', 'note:Note', '--geometry', '600x400+40+40'] });
+    await emr.waitForState('the test EMR field to have the focus', (s) => s.focus === 'note');
     const who = { pid: app.pid };
     await node(who, BAR_TITLE, 'the Start button on the ready bar', (n) => n.role === 'push button' && n.name === 'Start');
-    const bar = await windowInfo(await windowTitled(BAR_TITLE));
+    const barId = await windowTitled(BAR_TITLE);
+    await waitFor('the ready bar to come back beside the EMR', async () => (await windowInfo(barId)).mapState === 'IsViewable',
+      { detail: () => app.describe() });
+    const bar = await windowInfo(barId);
     assert.deepEqual([bar.mapState, bar.width, bar.height], ['IsViewable', 784, 76]);
 
     // The guide from the tray's dictation item shows the live account.

@@ -7,7 +7,10 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { accessibleTree, artefactPath, requiredBinary, sessionEnv, startProgram, stopPrograms, waitFor, waitForAccessible } from './lib/index.mjs';
+import {
+  accessibleTree, artefactPath, requiredBinary, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs, waitFor,
+  waitForAccessible,
+} from './lib/index.mjs';
 
 // The web engine builds a page's accessibility tree only for an assistive technology that
 // asks for it at start, as a screen reader does.
@@ -70,6 +73,7 @@ before(async () => {
 });
 afterEach(async () => {
   await stopPrograms();
+  await stopTestEmrs();
   await control('DELETE', '/ptt');
   clearSettings();
 });
@@ -81,6 +85,9 @@ test('a ready account shows the ready bar, and an error card goes back to it', a
 
   await queue(ready(true, false));
   await app.waitForLog('dictation account: signed in true, radiology dictation true, 2 templates');
+  // The ready bar steps aside while TAVO's own window is in front: another application is.
+  const emr = await startTestEmr({ args: ['--field', 'note:Note', '--geometry', '600x400+40+40'] });
+  await emr.waitForState('the test EMR field to have the focus', (s) => s.focus === 'note');
   await waitForAccessible(app.pid, 'title "Ready" on the bar', shows('Ready'));
   // The hint is drawn with the key as a key cap: its pieces, in order.
   await waitFor('the key hint on the bar', async () =>
