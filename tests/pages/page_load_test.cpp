@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -153,6 +154,12 @@ TEST_F(PageLoaded, AVisitStartingRecordingOrSavingIsDeclaredLost) {
 
         EXPECT_EQ(test::reply_of(report(200)), "null");
         VisitRecording after = recording();
+        // The capture is stopped on a thread of its own: give it a moment for the lost visit.
+        if (c.lost) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!capture->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         EXPECT_EQ(capture->load(), c.lost) << "the playback-audio capture stops only for a lost visit";
         EXPECT_EQ(state<VisitState>(app).call_audio.get().has_value(), !c.lost);
         if (!c.lost) {
