@@ -37,23 +37,6 @@ gboolean run_queued(gpointer data) {
 
 void free_queued(gpointer data) { delete static_cast<Queued*>(data); }
 
-struct ConnectionMove {
-    DBusConnection* bus;
-    GMainContext* to;
-};
-
-gboolean move_connection(gpointer data) {
-    auto* move = static_cast<ConnectionMove*>(data);
-    atspi_dbus_connection_setup_with_g_main(move->bus, move->to);
-    return G_SOURCE_REMOVE;
-}
-
-void free_connection_move(gpointer data) {
-    auto* move = static_cast<ConnectionMove*>(data);
-    dbus_connection_unref(move->bus);
-    delete move;
-}
-
 // Before every poll of the service's context, so application connections that libatspi has
 // just opened on the default context come over before the main thread can serve them.
 struct PinSource {
@@ -153,17 +136,7 @@ void AtspiService::pin_application(AtspiApplication* application) {
     if (at->second == application->bus) return;
     if (added) g_object_weak_ref(G_OBJECT(application), on_application_gone, this);
     at->second = application->bus;
-    // Whoever serves the default context may be dispatching this connection's sources right
-    // now. With the context held here nobody can; otherwise its owner (the main thread's event
-    // loop) moves them itself, so none is taken away mid-dispatch.
-    GMainContext* main_default = g_main_context_default();
-    if (g_main_context_acquire(main_default)) {
-        atspi_dbus_connection_setup_with_g_main(application->bus, context_);
-        g_main_context_release(main_default);
-        return;
-    }
-    auto* move = new ConnectionMove{dbus_connection_ref(application->bus), context_};
-    g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_HIGH, move_connection, move, free_connection_move);
+    atspi_dbus_connection_setup_with_g_main(application->bus, context_);
 }
 
 void AtspiService::on_application_gone(void* self, GObject* application) {
