@@ -87,9 +87,15 @@ class DictationProbe {
 
 async function startProbe(name) {
   const probe = new DictationProbe(name);
-  await probe.until('the engine in the page', () => probe.lines.find((l) => l === 'READY' || l.startsWith('PROBE-ERROR')), 90000)
-    .then((line) => assert.equal(line, 'READY', probe.describe()));
-  await probe.event((e) => e.type === 'ready' && e.enabled === true, 'the account, ready to dictate');
+  try {
+    await probe.until('the engine in the page', () => probe.lines.find((l) => l === 'READY' || l.startsWith('PROBE-ERROR')), 90000)
+      .then((line) => assert.equal(line, 'READY', probe.describe()));
+    await probe.event((e) => e.type === 'ready' && e.enabled === true, 'the account, ready to dictate');
+  } catch (error) {
+    // A probe left running keeps this file's process alive until the suite's deadline.
+    await probe.quit();
+    throw error;
+  }
   return probe;
 }
 

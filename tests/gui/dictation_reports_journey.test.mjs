@@ -79,6 +79,8 @@ async function emrField(value) {
 }
 
 const connections = () => control('GET', '/transcription/connections');
+// What the stand-in heard: each connection's answer and match scores, for a failure's report.
+const heard = async () => JSON.stringify((await connections()).map((c) => ({ id: c.id, answered: c.answered, scores: c.scores, samples: c.audioSamples })));
 
 // One dictation: the key held while the sentence plays into the microphone once the provider
 // listens, then let go (or, in toggle mode, tapped to start and to stop).
@@ -86,12 +88,13 @@ async function dictate(app, sentence, { toggle = false } = {}) {
   const before = (await connections()).length;
   await key(CONTROL_R, 'down');
   if (toggle) await key(CONTROL_R, 'up');
-  await waitFor('the engine listening', async () => (await connections()).slice(before).find((c) => c.ready) ?? null,
+  // The words wait until the microphone's audio reaches the socket: a first chunk proves the
+  // capture runs, however long a loaded machine takes to open it.
+  await waitFor('the engine listening', async () => (await connections()).slice(before).find((c) => c.ready && c.audioSamples > 0) ?? null,
     { timeoutMs: DEADLINE_MS, detail: () => app.describe() });
-  // The capture reaches the socket a moment after the provider is ready; the words wait for it.
-  await sleep(1000);
   await run('paplay', ['--device=mic', wavs[sentence]], { timeoutMs: 60000 });
-  await sleep(600);
+  // The capture lags the player on a loaded machine; the utterance's tail must be in before the release.
+  await sleep(1500);
   if (toggle) await key(CONTROL_R, 'down');
   await key(CONTROL_R, 'up');
 }
@@ -103,7 +106,7 @@ test('a template named in speech: the field gets the filled report, and the next
   const emr = await emrField();
   await dictate(app, 'chestCt');
   const filled = await emr.waitForState('the filled Chest CT report', (s) => s.fields.note.includes('there is a five millimeter nodule'),
-    { timeoutMs: DEADLINE_MS });
+    { timeoutMs: DEADLINE_MS, detail: heard });
   assert.ok(filled.fields.note.startsWith(CHEST_CT_BODY), filled.fields.note);
   let seen = await recorded();
   assert.deepEqual(seen.fills.map((f) => [f.dictation, f.continuing]), [['there is a five millimeter nodule', false]]);

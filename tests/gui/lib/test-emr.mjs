@@ -86,14 +86,15 @@ export class TestEmr {
   }
 
   // Waits until predicate(state) holds and resolves with that state.
-  async waitForState(what, predicate, { timeoutMs = DEFAULT_TIMEOUT_MS } = {}) {
+  // `detail` adds the caller's own account of what happened to a timeout's report.
+  async waitForState(what, predicate, { timeoutMs = DEFAULT_TIMEOUT_MS, detail } = {}) {
     let last;
     return waitFor(`the test EMR window: ${what}`, () => {
       last = this.state();
       return predicate(last) ? last : null;
     }, {
       timeoutMs,
-      detail: () => `last state: ${JSON.stringify(last)}\n${this.describe()}`,
+      detail: async () => `last state: ${JSON.stringify(last)}\n${this.describe()}${detail ? `\n${await detail()}` : ''}`,
       onTimeout: () => screenshot('timeout-test-emr-state'),
     });
   }

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
         if (event != platform::PageLoadEvent::finished || installed || url.rfind("https://", 0) != 0) return;
         installed = true;
         tavo::page_loaded(app, 200);
-        wait_for_hook(100, [](bool ready) { print(ready ? "READY" : "PROBE-ERROR the engine's hook did not appear"); });
+        // A loaded machine can take most of a minute to run the page's scripts.
+        wait_for_hook(600, [](bool ready) { print(ready ? "READY" : "PROBE-ERROR the engine's hook did not appear"); });
     };
     if (auto built = framework->window_ops().create_browser_window(spec, std::move(options)); !built) {
         print("PROBE-ERROR " + built.error());
