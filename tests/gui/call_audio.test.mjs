@@ -13,6 +13,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { toneWav } from '../service/lib/tone.mjs';
 import { requiredBinary, run, sessionEnv, waitFor } from './lib/index.mjs';
+import { nullSinkModules, ourStreamSource, pactl, threadNames } from './lib/pulse.mjs';
 
 const probeBin = requiredBinary('TAVO_PLAYBACK_PROBE_BIN', 'the call audio probe');
 const dir = fs.mkdtempSync(path.join(sessionEnv().TAVO_SESSION_DIR ?? '/tmp', 'call-audio-'));
@@ -41,27 +42,6 @@ const loud = (probe, from = 0) => probe.lines.slice(from).filter((l) => l.rate &
 
 async function play(file) {
   await run('paplay', [file], { timeoutMs: 20000 });
-}
-
-async function pactl(...args) {
-  return (await run('pactl', args)).stdout;
-}
-
-async function ourStreamSource() {
-  const outputs = await pactl('list', 'source-outputs');
-  const ours = outputs.split(/\n(?=Source Output #)/).find((block) => /application\.name = "TAVO Desktop"/.test(block));
-  if (!ours) return null;
-  const index = /\n\s*Source: (\d+)/.exec(ours)?.[1];
-  const sources = await pactl('list', 'short', 'sources');
-  return sources.split('\n').map((l) => l.split('\t')).find((f) => f[0] === index)?.[1] ?? null;
-}
-
-function threadNames(pid) {
-  try {
-    return fs.readdirSync(`/proc/${pid}/task`).map((t) => fs.readFileSync(`/proc/${pid}/task/${t}/comm`, 'utf8').trim());
-  } catch {
-    return [];
-  }
 }
 
 test('the default sink\'s tone comes back at 1 kHz, through every default sink, until the sinks are gone', { timeout: 120000 }, async () => {
@@ -95,8 +75,7 @@ test('the default sink\'s tone comes back at 1 kHz, through every default sink, 
     }
   }
 
-  const modules = (await pactl('list', 'short', 'modules')).split('\n').filter((l) => l.includes('module-null-sink'));
-  for (const line of modules) await pactl('unload-module', line.split('\t')[0]);
+  for (const module of await nullSinkModules()) await pactl('unload-module', module);
   const stopped = await waitFor('the capture to give up', () => probe.lines.find((l) => 'stopped' in l), { timeoutMs: 30000 });
   assert.match(stopped.stopped, /^output device lost: .+ \(after \d+ ms\)$/);
   assert.equal(await ourStreamSource(), null, 'no stream is left behind');

@@ -9,9 +9,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  accessibleTree, getClipboard, requiredBinary, run, service, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs,
+  accessibleTree, getClipboard, run, service, sessionEnv, startProgram, startTestEmr, stopPrograms, stopTestEmrs,
   waitFor, waitForAccessible,
 } from './lib/index.mjs';
+import { pressKey } from './lib/scripted-program.mjs';
 import { windowInfo, windowTitled } from './lib/x11.mjs';
 import { speak } from '../service/lib/speech.mjs';
 
@@ -37,9 +38,7 @@ function writeSettings(dictation) {
   fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ dictation: { onboarded: true, ...dictation } }), { mode: 0o600 });
 }
 
-async function key(sym, direction) {
-  await run(requiredBinary('TAVO_KEY_PROBE_BIN', 'the key probe'), ['key', String(sym), direction]);
-}
+const key = pressKey;
 
 before(async () => {
   assert.ok(sessionEnv().TAVO_SERVICE_CONTROL, 'no stand-in control address: tests/gui/session must start the stand-in');

@@ -28,8 +28,12 @@ export function clearProgramSettings() {
   fs.rmSync(settingsFolder(), { recursive: true, force: true });
 }
 
+// One key event ("down" or "up") through the key probe's XTest sender.
+export async function pressKey(sym, direction) {
+  await run(requiredBinary('TAVO_KEY_PROBE_BIN', 'the key probe'), ['key', String(sym), direction]);
+}
+
 export async function tapKey(sym) {
-  const probe = requiredBinary('TAVO_KEY_PROBE_BIN', 'the key probe');
-  await run(probe, ['key', String(sym), 'down']);
-  await run(probe, ['key', String(sym), 'up']);
+  await pressKey(sym, 'down');
+  await pressKey(sym, 'up');
 }
