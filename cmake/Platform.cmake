@@ -16,4 +16,8 @@ file(GLOB TAVO_X11_SOURCES CONFIGURE_DEPENDS src/platform/x11/*.cpp src/platform
 add_library(tavo_platform_x11 STATIC ${TAVO_X11_SOURCES})
 target_compile_options(tavo_platform_x11 PRIVATE ${TAVO_WARNINGS})
 target_link_libraries(tavo_platform_x11 PUBLIC tavo_core PkgConfig::X11LIBS PkgConfig::ATSPI PkgConfig::PULSE)
+# Programs export the accessibility service's hand-over of application connections, so that
+# libatspi calls it in place of its own (see atspi_service.cpp).
+target_link_options(tavo_platform_x11 INTERFACE "LINKER:--export-dynamic-symbol=atspi_dbus_connection_setup_with_g_main")
+target_link_libraries(tavo_platform_x11 PUBLIC ${CMAKE_DL_LIBS})
 set(CMAKE_AUTOMOC OFF)

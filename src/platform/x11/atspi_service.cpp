@@ -1,7 +1,10 @@
 #include "platform/x11/atspi_service.h"
 
 #include <atspi/atspi-gmain.h>
+#include <dlfcn.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,6 +14,10 @@
 
 namespace platform::x11 {
 namespace {
+
+// The service's context, and whether this thread is the service's.
+std::atomic<GMainContext*> service_context{nullptr};
+thread_local bool on_service_thread = false;
 
 // Each call to another application gives up after this long, so one hung application holds
 // the service only briefly; applications that just started get longer.
@@ -37,8 +44,9 @@ gboolean run_queued(gpointer data) {
 
 void free_queued(gpointer data) { delete static_cast<Queued*>(data); }
 
-// Before every poll of the service's context, so application connections that libatspi has
-// just opened on the default context come over before the main thread can serve them.
+// Before every poll of the service's context, application connections that libatspi has
+// opened on the default context come over. Programs that export the hand-over at the end of
+// this file never have any there; for others this is the fallback, racing the main thread.
 struct PinSource {
     GSource source;
     AtspiService* service;
@@ -68,6 +76,8 @@ AtspiService::AtspiService() : context_(g_main_context_new()), own_pid_(static_c
 }
 
 void AtspiService::thread_main() {
+    on_service_thread = true;
+    service_context.store(context_);
     g_main_context_push_thread_default(context_);
     const int init = atspi_init();
     ready_ = init == 0 || init == 1;
@@ -173,3 +183,19 @@ void AtspiService::on_focus_event(AtspiEvent* event, void* data) {
 }
 
 }  // namespace platform::x11
+
+// libatspi opens a connection of its own to each application that offers one and hands it to
+// the default context, which Qt's main thread serves; the service would then have to move it
+// while the main thread may be handling one of its watches, and libdbus aborts when a watch
+// goes away under it. libatspi reaches this function through its own exported symbol, so the
+// program's definition (exported from the executable) is the one it calls: on the service
+// thread a connection for the default context goes to the service's context from the start.
+// Elsewhere, and in programs that do not export it, libatspi's own runs unchanged.
+extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connection, GMainContext* context) {
+    using Setup = void (*)(DBusConnection*, GMainContext*);
+    static const Setup library = reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    if (!library) return;
+    GMainContext* own = platform::x11::service_context.load();
+    if (own && platform::x11::on_service_thread && (!context || context == g_main_context_default())) context = own;
+    library(connection, context);
+}
