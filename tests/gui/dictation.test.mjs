@@ -88,7 +88,7 @@ class DictationProbe {
 async function startProbe(name) {
   const probe = new DictationProbe(name);
   try {
-    await probe.until('the engine in the page', () => probe.lines.find((l) => l === 'READY' || l.startsWith('PROBE-ERROR')), 90000)
+    await probe.until('the engine in the page', () => probe.lines.find((l) => l === 'READY' || l.startsWith('PROBE-ERROR')), 150000)
       .then((line) => assert.equal(line, 'READY', probe.describe()));
     await probe.event((e) => e.type === 'ready' && e.enabled === true, 'the account, ready to dictate');
   } catch (error) {

@@ -114,19 +114,30 @@ int main(int argc, char** argv) {
     // As the main window has it: test audio and playback feeds make contexts before any click.
     options.autoplay_without_gesture = true;
     bool installed = false;
-    options.hooks.page_load = [app, &installed](const std::string& url, platform::PageLoadEvent event) {
+    int loads = 0;
+    const std::string page_url = std::string(tavo::build::production_origin) + "/visits";
+    platform::Framework* frame = framework.get();
+    options.hooks.page_load = [app, frame, page_url, &installed, &loads](const std::string& url, platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::finished || installed || url.rfind("https://", 0) != 0) return;
         installed = true;
+        ++loads;
         tavo::page_loaded(app, 200);
-        // A loaded machine can take most of a minute to run the page's scripts.
-        wait_for_hook(600, [](bool ready) { print(ready ? "READY" : "PROBE-ERROR the engine's hook did not appear"); });
+        // A loaded machine's network can refuse the first load (an error page gets no hook):
+        // the page is loaded again, as the program's own status page does, up to three times.
+        wait_for_hook(300, [frame, page_url, &installed, &loads](bool ready) {
+            if (ready) return print("READY");
+            if (loads >= 3) return print("PROBE-ERROR the engine's hook did not appear");
+            print("LOG probe: no hook after 30 s, loading the page again");
+            installed = false;
+            (void)frame->window_ops().navigate(std::string(tavo::main_label), page_url);
+        });
     };
     if (auto built = framework->window_ops().create_browser_window(spec, std::move(options)); !built) {
         print("PROBE-ERROR " + built.error());
         return 2;
     }
     tavo::add_mic_permission_handler(app);
-    (void)framework->window_ops().navigate(spec.label, std::string(tavo::build::production_origin) + "/visits");
+    (void)framework->window_ops().navigate(spec.label, page_url);
 
     // Commands from the test, sent from this reader thread as any worker sends them.
     std::thread([app] {

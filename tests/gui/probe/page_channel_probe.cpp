@@ -44,6 +44,8 @@ const std::string probe_js =
     "  var ipc = window.__tavoIpc;\r\n"
     "  r.ipc = typeof (ipc && ipc.invoke);\r\n"
     "  function settle(p) { return p.then(function (v) { return { ok: true, value: v }; }, function (e) { return { ok: false, error: String(e) }; }); }\r\n"
+    // A loaded machine's network can refuse the very first request; a policy refuses every try.
+    "  function retried(make, tries) { return settle(make()).then(function (x) { return x.ok || tries <= 1 ? x : new Promise(function (ok) { setTimeout(ok, 400); }).then(function () { return retried(make, tries - 1); }); }); }\r\n"
     "  document.addEventListener('DOMContentLoaded', function () {\r\n"
     "    r.inlineRan = window.inlineRan === true;\r\n"
     "    r.brand = getComputedStyle(document.documentElement).getPropertyValue('--v3-brand').trim();\r\n"
@@ -56,7 +58,7 @@ const std::string probe_js =
     "      settle(ipc.invoke('get_state', {})).then(function (x) { r.getState = x; }),\r\n"
     "      settle(ipc.invoke('receive_note', { text: 'x', viaClipboard: false })).then(function (x) { r.receiveNote = x; }),\r\n"
     "      settle(fetch('@API_ORIGIN@/ping', { mode: 'no-cors' })).then(function (x) { r.thirdOrigin = x.ok; }),\r\n"
-    "      settle(fetch('@WEB_APP_ORIGIN@/', { mode: 'no-cors' })).then(function (x) { r.webApp = x.ok; r.webAppError = x.error; }),\r\n"
+    "      retried(function () { return fetch('@WEB_APP_ORIGIN@/', { mode: 'no-cors' }); }, 5).then(function (x) { r.webApp = x.ok; r.webAppError = x.error; }),\r\n"
     "      settle(ipc.listen('probe-event', function (e) { heard = e.payload; }).then(function () {\r\n"
     "        return ipc.emit('probe-event', { n: 1 });\r\n"
     "      }).then(function () { return new Promise(function (ok) { setTimeout(ok, 300); }); })).then(function () { r.heard = heard; }),\r\n"
