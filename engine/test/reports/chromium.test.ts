@@ -84,14 +84,34 @@ async function until(page: Page, test: string, ms = 25_000): Promise<void> {
   await page.waitForFunction(test, undefined, { timeout: ms, polling: 50 });
 }
 
+const CAPTURE_RATE = 24_000;
+const CHUNK_SAMPLES = 40_000;
+
+// Waits until the newest transcription connection has received the sentence's samples (at the
+// capture rate) but for at most one chunk, which is only sent at the stop.
+async function heardAllButTheLastChunk(wav: Buffer): Promise<void> {
+  const { rate, samples } = standIn.readWav(wav);
+  const wanted = Math.max(0, Math.floor((samples.length / rate) * CAPTURE_RATE) - CHUNK_SAMPLES);
+  const deadline = Date.now() + 45_000;
+  for (;;) {
+    const connections = (await standIn.control("GET", "/transcription/connections")).json as { audioSamples: number }[];
+    const heard = connections.at(-1)?.audioSamples ?? 0;
+    if (heard >= wanted) return;
+    if (Date.now() > deadline) throw new Error(`the stand-in heard ${heard} of ${wanted} samples`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 // One dictation of a registered sentence; the events from the stop on, up to its last one.
 async function dictate(page: Page, id: number, audio: Buffer, options: { templateId?: string | null; selection?: string; last: string[] }): Promise<Event[]> {
   await command(page, { type: "start", id, kind: "radiology", templateId: options.templateId ?? null, language: "eng", testAudio: audio.toString("base64") });
   await until(page, `window.__events.some((e) => e.id === ${id} && (e.type === "error" || (e.type === "state" && e.phase === "listening")))`);
   const early = (await events(page)).find((e) => e.id === id && e.type === "error");
   assert.equal(early, undefined, `dictation ${id} failed before it listened`);
-  // Long enough for the longest sentence to be played in whole.
+  // Long enough for the longest sentence to be played in whole; on a loaded machine the page's
+  // audio clock can lag, so the stand-in must also have had all but the last chunk's worth.
   await new Promise((resolve) => setTimeout(resolve, 6000));
+  await heardAllButTheLastChunk(audio);
   const from = (await events(page)).length;
   await command(page, { type: "stop", id, selection: options.selection ?? null });
   await until(page, `window.__events.some((e) => e.id === ${id} && ${JSON.stringify(options.last)}.includes(e.type))`, 45_000)
