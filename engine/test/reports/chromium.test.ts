@@ -192,6 +192,7 @@ test("a fill held while a new report starts: its result still goes out, and it s
     await command(page, { type: "start", id: 1, kind: "radiology", templateId: CHEST_CT_ID, language: "eng", testAudio: wavs.more!.toString("base64") });
     await until(page, `window.__events.some((e) => e.id === 1 && e.type === "state" && e.phase === "listening")`);
     await new Promise((resolve) => setTimeout(resolve, 6000));
+    await heardAllButTheLastChunk(wavs.more!);
     await command(page, { type: "stop", id: 1, selection: null });
     await waitFor(async () => (await standIn.control("GET", "/reports")).json.held.fill === 1);
     await command(page, { type: "newReport" });
