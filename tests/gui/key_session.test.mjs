@@ -12,6 +12,7 @@ import {
   accessibleTree, getClipboard, requiredBinary, run, service, sessionEnv, setClipboard, startProgram, startTestEmr,
   stopPrograms, stopTestEmrs, waitFor, waitForAccessible,
 } from './lib/index.mjs';
+import { devtoolsEnv, evaluateInPage } from './lib/devtools.mjs';
 
 const A11Y_FLAGS = `${process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? ''} --force-renderer-accessibility`.trim();
 // Cards and the engine watchdog take seconds; the deadline leaves room for a slow machine.
@@ -53,11 +54,11 @@ const READY = {
   visit: false, templates: [{ id: 't-knee', name: 'MRI knee', kind: 'radiology' }],
 };
 
-async function startSession(dictation = {}) {
+async function startSession(dictation = {}, env = {}) {
   writeSettings(dictation);
   await control('DELETE', '/ptt');
   await control('POST', '/ptt/scripted', { on: true });
-  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: A11Y_FLAGS } });
+  const app = startProgram({ env: { QTWEBENGINE_CHROMIUM_FLAGS: A11Y_FLAGS, ...env } });
   await waitFor('the scripted engine page in the main window', async () =>
     (await control('GET', '/ptt/pages')).find((p) => p.host === 'prod.tavo.test' && !p.relay),
   { detail: () => app.describe() });
@@ -202,6 +203,27 @@ test('a silent engine gets the sign-in card, and the next hold starts the next i
   const all = await waitForCommands(app, 'the next start', (c) => c.length === 3);
   assert.equal(all[2].type, 'start');
   assert.equal(all[2].id, start.id + 1);
+});
+
+test('the web application reloaded while writing ends that dictation, and the next hold starts the next id', async () => {
+  const app = await startSession({}, devtoolsEnv());
+  await key(CONTROL_R, 'down');
+  const [start] = await waitForCommands(app, 'the start', (all) => all.length === 1);
+  await heard(start.id);
+  await sleep(500);
+  await key(CONTROL_R, 'up');
+  await waitForCommands(app, 'the stop', (c) => c.length === 2);
+  const mainPages = async () => (await control('GET', '/ptt/pages')).filter((p) => p.host === 'prod.tavo.test' && !p.relay);
+  const loaded = (await mainPages()).length;
+  // Reloaded a moment after the answer, so the DevTools call returns first.
+  await evaluateInPage(/^https:\/\/prod\.tavo\.test\//, 'setTimeout(() => location.reload(), 100), true');
+  await app.waitForStderr('push-to-talk: TAVO reloaded; dictation ended', { timeoutMs: CARD_DEADLINE_MS });
+  await waitFor('the reloaded page polling again', async () => (await mainPages()).length > loaded, { detail: () => app.describe() });
+  await waitForAccessible(app.pid, 'the connection card', shows("Couldn't reach TAVO"), { timeoutMs: CARD_DEADLINE_MS });
+  await key(CONTROL_R, 'down');
+  const all = await waitForCommands(app, 'the next start', (c) => c.length === 3);
+  await key(CONTROL_R, 'up');
+  assert.deepEqual([all[2].type, all[2].id], ['start', start.id + 1]);
 });
 
 test('toggle mode from the settings: one tap starts, the next stops', async () => {
