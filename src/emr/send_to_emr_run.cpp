@@ -33,6 +33,7 @@
 #include "platform/threads.h"
 #include "shell/app_state.h"
 #include "shell/diag_log.h"
+#include "shell/log_unicode.h"
 #include "shell/status_line.h"
 
 namespace tavo {
@@ -47,17 +48,6 @@ constexpr std::chrono::milliseconds settle_wait{250};
 platform::Locked<SendRunHooks>& hooks_cell() {
     static platform::Locked<SendRunHooks> cell;
     return cell;
-}
-
-// The first `limit` code points of UTF-8 text (a broken sequence counts byte by byte).
-std::string first_code_points(std::string_view text, std::size_t limit) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (count == limit) return std::string(text.substr(0, i));
-        ++count;
-    }
-    return std::string(text);
 }
 
 std::size_t code_point_count(std::string_view text) {
@@ -164,7 +154,7 @@ std::expected<Note, std::string> read_note(const App& app, const Settings& setti
         note.title = "Latest visit";
         if (auto title = latest->find("title"); title != latest->end() && title->is_string()) {
             const std::string_view trimmed = trim_note_space(title->get_ref<const std::string&>());
-            if (!trimmed.empty()) note.title = "Latest visit: " + first_code_points(trimmed, 80);
+            if (!trimmed.empty()) note.title = "Latest visit: " + std::string(first_code_points(trimmed, 80));
         }
     }
     if (auto count = result.find("verifyCount"); count != result.end() && count->is_number_integer() &&

@@ -5,6 +5,7 @@
 #include "pages/command_args.h"
 #include "pages/command_bodies.h"
 #include "shell/diag_log.h"
+#include "shell/log_unicode.h"
 #include "shell/main_window.h"
 
 namespace tavo {
@@ -12,24 +13,13 @@ namespace {
 
 constexpr std::size_t ui_log_max_chars = 200;
 
-// The first `count` Unicode scalar values of well-formed UTF-8.
-std::string_view first_chars(std::string_view utf8, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-        if (seen == count) return utf8.substr(0, i);
-        ++seen;
-    }
-    return utf8;
-}
-
 }  // namespace
 
 AppCommandReply ui_log_command(const AppCommandCall& call) {
     CommandArgs args(call.command, call.args);
     auto message = args.text("message");
     if (!message) return std::unexpected(message.error());
-    diag_log(fmt::format("ui: {}", first_chars(*message, ui_log_max_chars)));
+    diag_log(fmt::format("ui: {}", first_code_points(*message, ui_log_max_chars)));
     return null_reply();
 }
 

@@ -13,6 +13,10 @@ std::u32string decode_log_text(std::string_view utf8);
 void append_log_text(std::string& out, std::u32string_view text);
 std::string encode_log_text(std::u32string_view text);
 
+// The first `limit` code points of UTF-8 text, cut only where a sequence starts (a broken
+// sequence counts byte by byte): the safe cut of a long text for a log line.
+std::string_view first_code_points(std::string_view text, std::size_t limit);
+
 // A letter or digit in the Unicode sense: the Alphabetic property, or a number (Nd, Nl, No).
 bool is_letter_or_digit(char32_t c);
 
