@@ -21,8 +21,15 @@ using Clock = std::chrono::steady_clock;
 struct EmrFixture : test::CommandFixture {
     void SetUp() override {
         test::CommandFixture::SetUp();
+        // The window watch that "chooseOther" starts would outlive this fixture's program on a
+        // thread of its own; here it is dropped (its own tests drive it).
+        set_choose_watch_hooks({{}, [](std::function<void()>) {}});
         start();
         open_windows();
+    }
+    void TearDown() override {
+        set_choose_watch_hooks({});
+        test::CommandFixture::TearDown();
     }
     AppCommandReply act(const char* action, std::optional<std::string> value = std::nullopt) {
         json args{{"action", action}};
