@@ -5,14 +5,13 @@
 // offline pages fail or succeed as they must.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { pathToFileURL } from "node:url";
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
 import { checkPttEvent } from "../../src/ptt/messages";
 import { applyStyle } from "../../src/text/formatter";
 import { registerSentences, startStandIn, type StandIn } from "./support/stand-in";
+import { buildEngine, launchChromium, type BuiltEngine } from "../support/chromium";
 
 const SENTENCES = {
   chest: "The lungs are clear. There is no pleural effusion.",
@@ -26,37 +25,24 @@ let standIn: StandIn;
 let browser: Browser;
 let engine: string;
 let wavs: Record<string, Buffer>;
-let out: string;
+let built: BuiltEngine | undefined;
 
 type Event = { type: string; [key: string]: unknown };
 
 before(async () => {
   standIn = await startStandIn();
   wavs = await registerSentences(standIn, SENTENCES);
-  out = mkdtempSync(join(tmpdir(), "tavo-engine-chromium-"));
-  const { bundle } = await import(pathToFileURL(join(process.cwd(), "build.mjs")).href);
-  await bundle({ outDir: out, libDir: out });
-  engine = readFileSync(join(out, "engine.js"), "utf8");
-  const capture = join(out, "capture.wav");
+  built = await buildEngine("tavo-engine-chromium-");
+  engine = built.engine;
+  const capture = join(built.dir, "capture.wav");
   writeFileSync(capture, wavs.knee!);
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      // Chromium's sandbox cannot start as root.
-      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-      `--host-resolver-rules=MAP *.tavo.test 127.0.0.1:${standIn.port}`,
-      "--autoplay-policy=no-user-gesture-required",
-      "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${capture}%noloop`,
-    ],
-  });
+  browser = await launchChromium({ standInPort: standIn.port, fakeCapture: `${capture}%noloop` });
 });
 
 after(async () => {
   await browser?.close();
   await standIn?.close();
-  if (out) rmSync(out, { recursive: true, force: true });
+  built?.remove();
 });
 
 // A signed-in page of the web app with the engine evaluated in it, as the

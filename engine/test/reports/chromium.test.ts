@@ -4,13 +4,12 @@
 // openReport with and without the web app showing the dictated report.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
 import { checkPttEvent } from "../../src/ptt/messages";
 import { registerSentences, repoDir, startStandIn, type StandIn } from "../dictation/support/stand-in";
+import { buildEngine, launchChromium, type BuiltEngine } from "../support/chromium";
 
 const SENTENCES = {
   chestCt: "use my chest CT template there is a five millimeter nodule",
@@ -26,29 +25,18 @@ let browser: Browser;
 let engine: string;
 let bridge: string;
 let wavs: Record<string, Buffer>;
-let out: string;
+let built: BuiltEngine | undefined;
 
 type Event = { type: string; [key: string]: unknown };
 
 before(async () => {
   standIn = await startStandIn();
   wavs = await registerSentences(standIn, SENTENCES);
-  out = mkdtempSync(join(tmpdir(), "tavo-engine-reports-"));
-  const { bundle } = await import(pathToFileURL(join(process.cwd(), "build.mjs")).href);
-  await bundle({ outDir: out, libDir: out });
-  engine = readFileSync(join(out, "engine.js"), "utf8");
+  built = await buildEngine("tavo-engine-reports-");
+  engine = built.engine;
   const { pageFile } = await import(pathToFileURL(join(repoDir, "ui", "test", "support.mjs")).href);
   bridge = pageFile("bridge.js").toString("utf8");
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-      `--host-resolver-rules=MAP *.tavo.test 127.0.0.1:${standIn.port}`,
-      "--autoplay-policy=no-user-gesture-required",
-      "--use-fake-device-for-media-stream",
-    ],
-  });
+  browser = await launchChromium({ standInPort: standIn.port });
   await standIn.control("PUT", "/account", { earlyAccess: ["radiology-dictation"] });
 });
 
@@ -56,7 +44,7 @@ after(async () => {
   await browser?.close();
   await standIn?.control("DELETE", "/reports");
   await standIn?.close();
-  if (out) rmSync(out, { recursive: true, force: true });
+  built?.remove();
 });
 
 // A web-app page with the desktop's bridge and the engine, as the main window has them.

@@ -5,12 +5,11 @@
 // version 1, and a note that comes with values to check.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { pathToFileURL } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { startStandIn, type StandIn } from "../dictation/support/stand-in";
+import { buildEngine, launchChromium, type BuiltEngine } from "../support/chromium";
 // @ts-expect-error: the stand-in's helpers are plain JavaScript
 import { loudFrequency, toneWav } from "../../../tests/service/lib/tone.mjs";
 
@@ -18,34 +17,23 @@ const TONE_HZ = 500;
 let standIn: StandIn;
 let browser: Browser;
 let engine: string;
-let out: string;
+let built: BuiltEngine | undefined;
 
 type Event = { type: string; [key: string]: unknown };
 
 before(async () => {
   standIn = await startStandIn();
-  out = mkdtempSync(join(tmpdir(), "tavo-engine-visit-"));
-  const { bundle } = await import(pathToFileURL(join(process.cwd(), "build.mjs")).href);
-  await bundle({ outDir: out, libDir: out });
-  engine = readFileSync(join(out, "engine.js"), "utf8");
-  const capture = join(out, "tone.wav");
+  built = await buildEngine("tavo-engine-visit-");
+  engine = built.engine;
+  const capture = join(built.dir, "tone.wav");
   writeFileSync(capture, toneWav(TONE_HZ, 30, 48_000, 12_000));
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-      `--host-resolver-rules=MAP *.tavo.test 127.0.0.1:${standIn.port}`,
-      "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${capture}`,
-    ],
-  });
+  browser = await launchChromium({ standInPort: standIn.port, fakeCapture: capture, autoplay: false });
 });
 
 after(async () => {
   await browser?.close();
   await standIn?.close();
-  if (out) rmSync(out, { recursive: true, force: true });
+  built?.remove();
 });
 
 async function visitPage(hook: Record<string, unknown>): Promise<Page> {

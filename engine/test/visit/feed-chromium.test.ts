@@ -6,7 +6,8 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
+import { launchChromium } from "../support/chromium";
 // @ts-expect-error: the stand-in's helpers are plain JavaScript
 import { toneWav } from "../../../tests/service/lib/tone.mjs";
 
@@ -33,16 +34,7 @@ before(async () => {
     write: false,
   });
   script = built.outputFiles[0]!.text;
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-      "--use-fake-device-for-media-stream",
-      `--use-file-for-fake-audio-capture=${capture}`,
-      "--autoplay-policy=no-user-gesture-required",
-    ],
-  });
+  browser = await launchChromium({ fakeCapture: capture });
 });
 
 after(async () => {
