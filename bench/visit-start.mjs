@@ -4,55 +4,13 @@
 // the page calling the hook's own start with the same fake microphone (medians, side by side).
 //
 //   node bench/visit-start.mjs
-import fs from "node:fs";
-import { createRequire } from "node:module";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { median, withEnginePage } from "./lib/engine-page.mjs";
 
 const STARTS = 15;
 
-const root = path.join(path.dirname(fileURLToPath(import.meta.url)), "..");
-const service = (file) => import(pathToFileURL(path.join(root, "tests", "service", file)).href);
-const { chromium } = createRequire(path.join(root, "engine", "package.json"))("playwright-core");
-const { bundle } = await import(pathToFileURL(path.join(root, "engine", "build.mjs")).href);
-const { makeCertificate } = await service("lib/test-certificate.mjs");
-const { startService } = await service("server.mjs");
-
-const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tavo-visit-bench-"));
-const made = makeCertificate(dir);
-const running = await startService({ cert: made.cert, key: made.key, port: 0, controlPort: 0 });
-const control = (method, p, json) =>
-  fetch(`http://127.0.0.1:${running.controlPort}${p}`, {
-    method, headers: { "content-type": "application/json" }, body: json === undefined ? undefined : JSON.stringify(json),
-  }).then((r) => r.json());
-
-let browser;
-try {
-  await bundle({ outDir: dir, libDir: dir });
-  const engine = fs.readFileSync(path.join(dir, "engine.js"), "utf8");
+await withEnginePage("tavo-visit-bench-", ["--use-fake-device-for-media-stream"], async ({ control, openEnginePage, browser }) => {
   await control("PUT", "/visit/hook", { install: "load" });
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-      `--host-resolver-rules=MAP *.tavo.test 127.0.0.1:${running.port}`,
-      "--use-fake-device-for-media-stream",
-    ],
-  });
-  const context = await browser.newContext({ ignoreHTTPSErrors: true, permissions: ["microphone"] });
-  const page = await context.newPage();
-  await page.addInitScript(`(() => {
-    window.__events = [];
-    const invoke = (command, args) => {
-      if (command === 'ptt_event') window.__events.push({ at: performance.now(), event: args.event });
-      return Promise.resolve(null);
-    };
-    Object.defineProperty(window, '__tavoIpc', { value: Object.freeze({ invoke }) });
-  })();`);
-  await page.goto("https://prod.tavo.test/visits");
-  await page.evaluate(engine);
+  const page = await openEnginePage();
 
   const throughEngine = [];
   const direct = [];
@@ -88,14 +46,9 @@ try {
       direct.push(viaHook);
     }
   }
-  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const engineMedian = median(throughEngine);
   const hookMedian = median(direct);
   console.log(
     `visit start to recording: median ${engineMedian.toFixed(1)} ms through the engine against ${hookMedian.toFixed(1)} ms for the page calling the hook's start, ratio ${(engineMedian / hookMedian).toFixed(2)} (headless Chromium ${browser.version()}, ${STARTS} in-person starts, fake microphone)`,
   );
-} finally {
-  await browser?.close();
-  await running.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-}
+});
