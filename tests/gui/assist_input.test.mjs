@@ -6,6 +6,7 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { createInterface } from 'node:readline';
+import { jsonLines } from './lib/json-lines.mjs';
 import { startProgram, stopPrograms } from './lib/index.mjs';
 
 function required(name) {
@@ -68,17 +69,7 @@ async function startChart(args = [], { inFront = true } = {}) {
 function startProbe() {
   const child = spawn(required('TAVO_ASSIST_INPUT_PROBE_BIN'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
   running.push(child);
-  const answers = [];
-  const waiting = [];
-  createInterface({ input: child.stdout }).on('line', (line) => {
-    const answer = JSON.parse(line);
-    if (waiting.length) waiting.shift()(answer);
-    else answers.push(answer);
-  });
-  return (command) => {
-    child.stdin.write(`${command}\n`);
-    return new Promise((resolve) => (answers.length ? resolve(answers.shift()) : waiting.push(resolve)));
-  };
+  return jsonLines(child, 'the assist input probe').ask;
 }
 
 async function capsLockOn() {

@@ -6,7 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import { createInterface } from 'node:readline';
+import { jsonLines } from './lib/json-lines.mjs';
 import {
   accessibleTree, artefactPath, requiredBinary, run, screenshot, startTestEmr, stopTestEmrs, waitFor,
 } from './lib/index.mjs';
@@ -15,17 +15,7 @@ import { decodePicture, findMarkers, locate } from '../service/locator/index.mjs
 
 const probeBin = requiredBinary('TAVO_CAPTURE_PROBE_BIN', 'the capture probe');
 const probe = spawn(probeBin, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-const answers = [];
-const waiting = [];
-createInterface({ input: probe.stdout }).on('line', (line) => {
-  const answer = JSON.parse(line);
-  if (waiting.length) waiting.shift()(answer);
-  else answers.push(answer);
-});
-function ask(command) {
-  probe.stdin.write(`${command}\n`);
-  return new Promise((resolve) => (answers.length ? resolve(answers.shift()) : waiting.push(resolve)));
-}
+const { ask } = jsonLines(probe, 'the capture probe');
 
 after(async () => {
   probe.stdin.end('quit\n');

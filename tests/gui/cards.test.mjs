@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
+import { jsonLines } from './lib/json-lines.mjs';
 import { requiredBinary, run, startTestEmr, stopTestEmrs, waitFor } from './lib/index.mjs';
 import { activeWindow, property, waitForMapState, windowInfo, windowTitled } from './lib/x11.mjs';
 
@@ -23,14 +23,7 @@ function startProbe() {
   const child = spawn(requiredBinary('TAVO_CARDS_PROBE_BIN', 'tavo-cards-probe'), [], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
-  const answers = [];
-  const waiting = [];
-  createInterface({ input: child.stdout }).on('line', (line) => {
-    const answer = JSON.parse(line);
-    if (waiting.length) waiting.shift()(answer);
-    else answers.push(answer);
-  });
-  const next = () => new Promise((resolve) => (answers.length ? resolve(answers.shift()) : waiting.push(resolve)));
+  const { next } = jsonLines(child, 'tavo-cards-probe');
   return {
     child,
     next,

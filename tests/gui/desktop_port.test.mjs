@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { copyFile, mkdtemp } from 'node:fs/promises';
 import { createInterface } from 'node:readline';
+import { jsonLines } from './lib/json-lines.mjs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 
@@ -62,17 +63,7 @@ async function startWindow(exe, args = []) {
 function startProbe() {
   const child = spawn(required('TAVO_DESKTOP_PROBE_BIN'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
   running.push(child);
-  const answers = [];
-  const waiting = [];
-  createInterface({ input: child.stdout }).on('line', (line) => {
-    const answer = JSON.parse(line);
-    if (waiting.length) waiting.shift()(answer);
-    else answers.push(answer);
-  });
-  return (command) => {
-    child.stdin.write(`${command}\n`);
-    return new Promise((resolve) => (answers.length ? resolve(answers.shift()) : waiting.push(resolve)));
-  };
+  return jsonLines(child, 'the desktop probe').ask;
 }
 
 async function activeWindow() {

@@ -7,30 +7,14 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import { createInterface } from 'node:readline';
 import { artefactPath, requiredBinary, startTestEmr, stopTestEmrs } from './lib/index.mjs';
+import { jsonLines } from './lib/json-lines.mjs';
 import { locate } from '../service/locator/index.mjs';
 
 // One JSON answer per command line.
 function lineProbe(bin, what, { stderr = 'inherit' } = {}) {
   const child = spawn(requiredBinary(bin, what), [], { stdio: ['pipe', 'pipe', stderr] });
-  const answers = [];
-  const waiting = [];
-  createInterface({ input: child.stdout }).on('line', (line) => {
-    const answer = JSON.parse(line);
-    if (waiting.length) waiting.shift()(answer);
-    else answers.push(answer);
-  });
-  child.on('exit', (code) => {
-    for (const resolve of waiting.splice(0)) resolve({ error: `${what} ended (${code})` });
-  });
-  return {
-    child,
-    ask(command) {
-      child.stdin.write(`${command}\n`);
-      return new Promise((resolve) => (answers.length ? resolve(answers.shift()) : waiting.push(resolve)));
-    },
-  };
+  return { child, ask: jsonLines(child, what).ask };
 }
 
 const capture = lineProbe('TAVO_CAPTURE_PROBE_BIN', 'the capture probe');
