@@ -555,7 +555,7 @@ describe('the page itself', () => {
   });
 
   test('uses nothing the program’s older web engine lacks', () => {
-    const css = readFileSync(path.join(uiDir, 'emr.css'), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
+    const css = ['card.css', 'emr.css'].map((name) => readFileSync(path.join(uiDir, name), 'utf8')).join('\n').replace(/\/\*[\s\S]*?\*\//g, '');
     for (const [what, pattern] of [
       [':has()', /:has\(/],
       ['color-mix()', /color-mix\(/],
