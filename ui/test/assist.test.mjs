@@ -156,6 +156,21 @@ describe('the card', () => {
     await context.close();
   });
 
+  test('the Stop button wears the recording tint, not the plain button\'s', async () => {
+    const { context, page } = await card();
+    await render(page, view({ phase: 'working', step: 1 }));
+    const colours = await page.evaluate(() => {
+      const probe = document.createElement('div');
+      probe.style.background = 'var(--v3-rec-tint)';
+      document.body.append(probe);
+      const tint = getComputedStyle(probe).backgroundColor;
+      probe.remove();
+      return { stop: getComputedStyle(document.querySelector('#actions button')).backgroundColor, tint };
+    });
+    assert.equal(colours.stop, colours.tint);
+    await context.close();
+  });
+
   test('texts from the service and the screen stay text', async () => {
     const { context, page, problems } = await card();
     const markup = '<img src=x onerror=alert(1)>';
