@@ -246,7 +246,9 @@
   // resize of the window never feeds into the next height asked for.
   var lastAsked = null;
   function askForHeight() {
-    var wanted = Math.ceil(card.getBoundingClientRect().height) + 16;
+    // The card's laid-out height, not its drawn box: the entrance animation scales it for a moment.
+    var height = parseFloat(window.getComputedStyle(card).height);
+    var wanted = Math.ceil(isFinite(height) ? height : card.offsetHeight) + 16;
     if (wanted === lastAsked) return;
     lastAsked = wanted;
     act("resize", wanted);

@@ -212,9 +212,16 @@ describe('the card', () => {
 
   test('the height asked for is the card\'s, rounded up, plus 16, and not the window\'s', async () => {
     const { context, page } = await card();
+    const laidOut = () => page.evaluate(() => Math.ceil(parseFloat(getComputedStyle(document.getElementById('card')).height)) + 16);
+    const asked = (h) => until(page, (v) => window.__calls.some((c) => c.command === 'assist_action' && c.args.action === 'resize' && c.args.value === String(v)), `the resize to ${h}`, h);
     await render(page, view({ phase: 'pick', flows: FLOWS }));
-    const expected = await page.evaluate(() => Math.ceil(document.getElementById('card').getBoundingClientRect().height) + 16);
-    await until(page, (h) => window.__calls.some((c) => c.command === 'assist_action' && c.args.action === 'resize' && c.args.value === String(h)), 'the resize', expected);
+    await asked(await laidOut());
+    // Scaled as the entrance animation scales it, the card still asks for its laid-out height.
+    await page.evaluate(() => { Object.assign(document.getElementById('card').style, { animation: 'none', transform: 'scale(0.5)' }); });
+    await render(page, view({ phase: 'working', step: 1 }));
+    const expected = await laidOut();
+    await asked(expected);
+    await page.evaluate(() => { Object.assign(document.getElementById('card').style, { animation: '', transform: '' }); });
     const count = (await calls(page, 'assist_action')).filter((c) => c.args.action === 'resize').length;
     await page.setViewportSize({ width: 360, height: expected });
     await page.setViewportSize({ width: 360, height: 120 });
