@@ -16,6 +16,7 @@
 //   GET    /visit/wav/:id  a filed visit's WAV
 //   DELETE /visit          back to no hook
 import { randomUUID } from 'node:crypto';
+import { writeWav } from '../lib/audio-match.mjs';
 
 const SCRIPT_PATH = '/__visit/hook.js';
 const WORKLET_PATH = '/__visit/worklet.js';
@@ -34,27 +35,6 @@ const TEMPLATES = [
   { value: 'referral', name: 'Referral letter', group: 'Letters' },
 ];
 const NOTE_LANGUAGES = [{ id: 1, label: 'English' }, { id: 2, label: 'Deutsch' }];
-
-// 16-bit mono PCM in a RIFF WAVE file.
-export function wavOf(samples, rate) {
-  const data = Buffer.alloc(samples.length * 2);
-  for (let i = 0; i < samples.length; i++) data.writeInt16LE(samples[i], i * 2);
-  const head = Buffer.alloc(44);
-  head.write('RIFF', 0);
-  head.writeUInt32LE(36 + data.length, 4);
-  head.write('WAVE', 8);
-  head.write('fmt ', 12);
-  head.writeUInt32LE(16, 16);
-  head.writeUInt16LE(1, 20);
-  head.writeUInt16LE(1, 22);
-  head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 2, 28);
-  head.writeUInt16LE(2, 32);
-  head.writeUInt16LE(16, 34);
-  head.write('data', 36);
-  head.writeUInt32LE(data.length, 40);
-  return Buffer.concat([head, data]);
-}
 
 const WORKLET = `class TavoVisitRecorder extends AudioWorkletProcessor {
   process(inputs) {
@@ -204,7 +184,7 @@ export default function register(service) {
       const bytes = Buffer.from(pcm, 'base64');
       const samples = new Int16Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 2));
       const visitId = randomUUID();
-      const wav = wavOf(samples, rate);
+      const wav = writeWav(samples, rate);
       visit.wavs.set(visitId, wav);
       visit.visits.push({
         visitId, capture, template: options?.template ?? null, consent: options?.consent ?? null,
